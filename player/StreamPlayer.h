@@ -1,0 +1,46 @@
+#pragma once
+#include <vlc/vlc.h>
+
+#include <mutex>
+#include <string>
+
+// The player's only contact with the engine: one engine instance and one media
+// player for the life of the main window.
+class StreamPlayer {
+public:
+    StreamPlayer();
+    ~StreamPlayer();
+    StreamPlayer(const StreamPlayer&) = delete;
+    StreamPlayer& operator=(const StreamPlayer&) = delete;
+
+    void AttachTimeChanged(libvlc_callback_t callback, void* userData);
+    void Open(const char* address);
+    void Play();
+    void Pause();
+    void Stop();
+    void SetVolume(int volume);
+
+    // The exact bytes of the last address opened.
+    const std::string& Address() const { return m_address; }
+
+private:
+    struct Credentials {
+        std::string login;
+        std::string password;
+        bool offered = false;
+    };
+
+    static void LoginRequested(void* data, libvlc_dialog_id* id, const char* title, const char* text,
+                               const char* defaultUser, bool askStore);
+
+    libvlc_instance_t* m_instance = nullptr;
+    libvlc_media_player_t* m_mediaPlayer = nullptr;
+    libvlc_media_t* m_media = nullptr;
+    libvlc_event_manager_t* m_eventManager = nullptr;
+    libvlc_callback_t m_timeChangedCallback = nullptr;
+    std::string m_address;
+
+    // The engine asks for credentials from its own threads.
+    std::mutex m_credentialsLock;
+    Credentials m_credentials;
+};
