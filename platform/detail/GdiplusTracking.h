@@ -1,0 +1,16 @@
+#pragma once
+// Book-keeping of the picture library, for tests.
+
+namespace Gdiplus::detail {
+
+// Image objects alive now, those that hold no picture included.
+int LiveBitmapCount();
+bool IsStarted();
+
+struct ShutdownRecord {
+    int shutdowns = 0;              // times the library was stopped
+    int liveBitmapsAtLastShutdown = 0;
+};
+ShutdownRecord LastShutdown();
+
+} // namespace Gdiplus::detail

@@ -1,0 +1,22 @@
+#include "tests/support/QtTestApp.h"
+
+#include <QApplication>
+
+namespace {
+int g_argc = 1;
+char g_name[] = "quorvane-test";
+char* g_argv[] = {g_name, nullptr};
+QApplication* g_app = nullptr;
+} // namespace
+
+void QtTestApp::SetUp()
+{
+    if (!QApplication::instance())
+        g_app = new QApplication(g_argc, g_argv);
+}
+
+void QtTestApp::TearDown()
+{
+    delete g_app;
+    g_app = nullptr;
+}
