@@ -1,0 +1,527 @@
+#!/usr/bin/env bash
+# Local streaming server for the tests and the demo: Icecast 2.4 on loopback
+# carrying the ten channel mounts, each fed by its own ezstream loop and
+# closed to listeners without valid subscriber credentials.
+set -euo pipefail
+
+SELF="$(readlink -f "${BASH_SOURCE[0]}")"
+HERE="$(dirname "$SELF")"
+# shellcheck source=demo-server/channels.sh
+. "$HERE/demo-server/channels.sh"
+
+DEFAULT_PORT=8000
+DEFAULT_LOGIN='bar/7'
+DEFAULT_PASSWORD='demo@pass'
+ADMIN_USER=admin
+START_TIMEOUT=30
+
+usage() {
+    cat <<EOF
+Usage:
+  $0 start [--port P] [--dir D] [--login L] [--password W] [--watch-pid PID]
+  $0 stop --dir D
+  $0 adduser --dir D --login L --password W
+  $0 deluser --dir D --login L
+  $0 freeport
+
+start    Runs Icecast on 127.0.0.1:P (default $DEFAULT_PORT) with the ten channel
+         mounts, all state (config, logs, pid files, audio) kept in D (default:
+         a fresh temporary directory). Returns once every mount has a live
+         source, printing KEY=VALUE lines (value up to the end of the line):
+           PORT DIR LOGIN PASSWORD ACCESS_LOG ERROR_LOG ADMIN_USER
+           ADMIN_PASSWORD URL_BASE MOUNTS
+         The subscriber L/W (default login '$DEFAULT_LOGIN', password
+         '$DEFAULT_PASSWORD') may listen to every mount. Subscribers added
+         earlier in the same D are kept. With --watch-pid the server stops
+         by itself once process PID has gone.
+         Exit status: 0 ready, 3 port already in use, 1 other failure.
+stop     Stops Icecast and every source client started for D, leftovers
+         included. Succeeds when nothing is running.
+adduser  Adds a subscriber valid on every mount (through the admin API).
+deluser  Removes a subscriber.
+freeport Prints a TCP port that is free on loopback.
+
+When run as root the server processes run as user 'nobody' and D is handed
+over to that user; D must be reachable by it (a directory under /tmp is).
+EOF
+}
+
+die() { echo "demo-server: $*" >&2; exit 1; }
+
+# --- process helpers --------------------------------------------------------
+
+proc_starttime() { # pid -> start time in clock ticks, empty when gone
+    local stat
+    stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
+    stat="${stat##*) }"
+    # shellcheck disable=SC2086
+    set -- $stat
+    # After the command name: state is field 3, starttime field 22.
+    [ "$1" = Z ] && return 0
+    echo "${20}"
+}
+
+alive() { [ -n "$(proc_starttime "$1")" ]; }
+
+# Pid files hold "pid starttime" so a recycled pid is never mistaken for ours.
+write_pidfile() { echo "$2 $(proc_starttime "$2")" > "$1"; }
+
+pidfile_pid() { # pidfile -> pid when that very process still runs
+    local pid start
+    read -r pid start < "$1" 2>/dev/null || return 0
+    [ -n "${pid:-}" ] && [ -n "${start:-}" ] || return 0
+    [ "$(proc_starttime "$pid")" = "$start" ] && echo "$pid"
+    return 0
+}
+
+# --- user handling ----------------------------------------------------------
+
+if [ "$(id -u)" -eq 0 ]; then
+    RUN_USER=nobody
+    RUN_UID="$(id -u "$RUN_USER")"
+    RUN_GID="$(id -g "$RUN_USER")"
+    RUN_PREFIX=(setpriv --reuid="$RUN_UID" --regid="$RUN_GID" --clear-groups --)
+else
+    RUN_USER="$(id -un)"
+    RUN_PREFIX=()
+fi
+as_runner() { "${RUN_PREFIX[@]}" "$@"; }
+
+# Starts a detached daemon (own session, no terminal, no inherited output so
+# a caller reading our stdout sees EOF as soon as we return).
+spawn() { # pidfile logfile cmd...
+    local pidfile="$1" log="$2"; shift 2
+    ( cd "$DIR" && exec setsid "${RUN_PREFIX[@]}" "$@" ) < /dev/null >> "$log" 2>&1 &
+    write_pidfile "$pidfile" "$!"
+}
+
+# --- port helpers -----------------------------------------------------------
+
+# Local ports in use (any state) according to the kernel, as 4-digit hex.
+used_ports() {
+    cat /proc/net/tcp /proc/net/tcp6 2>/dev/null |
+        awk 'NR > 1 && $2 ~ /:/ { sub(/.*:/, "", $2); print $2 }' | sort -u
+}
+
+port_listening() {
+    local hex
+    hex="$(printf '%04X' "$1")"
+    cat /proc/net/tcp /proc/net/tcp6 2>/dev/null |
+        awk -v p="$hex" '$4 == "0A" { sub(/.*:/, "", $2); if ($2 == p) found = 1 } END { exit !found }'
+}
+
+cmd_freeport() {
+    # Pick below the ephemeral range so outgoing connections never take it.
+    local lo=20000 hi eph_lo used p i
+    read -r eph_lo _ < /proc/sys/net/ipv4/ip_local_port_range
+    hi=$(( eph_lo > lo + 1000 ? eph_lo - 1 : 65000 ))
+    used=" $(used_ports | tr '\n' ' ') "
+    for i in $(seq 1 200); do
+        p=$(( lo + (RANDOM * 32768 + RANDOM) % (hi - lo + 1) ))
+        case "$used" in *" $(printf '%04X' "$p") "*) continue ;; esac
+        echo "$p"
+        return 0
+    done
+    die "no free port found"
+}
+
+# --- generated files --------------------------------------------------------
+
+random_secret() { head -c 24 /dev/urandom | base64 | tr -dc 'A-Za-z0-9' | head -c 24; }
+
+xml_escape() {
+    local s="$1"
+    s="${s//&/&amp;}"; s="${s//</&lt;}"; s="${s//>/&gt;}"; s="${s//\"/&quot;}"
+    printf '%s' "$s"
+}
+
+url_encode() {
+    local s="$1" out="" c i
+    for (( i = 0; i < ${#s}; i++ )); do
+        c="${s:i:1}"
+        case "$c" in
+            [A-Za-z0-9._~-]) out+="$c" ;;
+            *) out+="$(printf '%%%02X' "'$c")" ;;
+        esac
+    done
+    printf '%s' "$out"
+}
+
+# Icecast's htpasswd authenticator stores the hex MD5 of the password.
+users_line() { printf '%s:%s\n' "$1" "$(printf '%s' "$2" | md5sum | cut -d' ' -f1)"; }
+
+# Each mount caches the users file and rereads it only when its mtime (whole
+# seconds) changes, so every change gets an mtime no reader has seen before.
+bump_users_mtime() {
+    local f="$DIR/users" stamp="$DIR/run/users.mtime" now cur last next
+    now="$(date +%s)"
+    cur="$(stat -c %Y "$f")"
+    last="$(cat "$stamp" 2>/dev/null || echo 0)"
+    next="$now"
+    [ "$cur" -ge "$next" ] && next="$cur"
+    [ "$last" -ge "$next" ] && next="$last"
+    next=$(( next + 1 ))
+    touch -d "@$next" "$f"
+    echo "$next" > "$stamp"
+}
+
+generate_audio() {
+    mkdir -p "$DIR/audio"
+    local jobs=() i
+    for i in "${!CHANNEL_MOUNTS[@]}"; do
+        local base="$DIR/audio/${CHANNEL_MOUNTS[$i]}"
+        [ -s "$base-a.ogg" ] && [ -s "$base-b.ogg" ] && continue
+        "$HERE/demo-server/make-audio.sh" "$base" "${CHANNEL_SPOKEN[$i]}" \
+            "${CHANNEL_CHORDS[$i]}" $(( 1000 + 2 * i )) &
+        jobs+=("$!")
+        # Two cores at most: wait for the pair before starting the next one.
+        if [ "${#jobs[@]}" -ge 2 ]; then
+            wait "${jobs[0]}" || die "audio generation failed"
+            jobs=("${jobs[@]:1}")
+        fi
+    done
+    local j
+    for j in "${jobs[@]}"; do wait "$j" || die "audio generation failed"; done
+}
+
+write_icecast_config() {
+    local f="$DIR/icecast.xml" users
+    users="$(xml_escape "$DIR/users")"
+    {
+        cat <<EOF
+<icecast>
+    <location>loopback</location>
+    <admin>nobody@localhost</admin>
+    <hostname>127.0.0.1</hostname>
+    <limits>
+        <clients>100</clients>
+        <sources>$(( 2 * ${#CHANNEL_MOUNTS[@]} ))</sources>
+        <queue-size>524288</queue-size>
+        <client-timeout>30</client-timeout>
+        <header-timeout>15</header-timeout>
+        <source-timeout>10</source-timeout>
+        <burst-on-connect>1</burst-on-connect>
+        <burst-size>65535</burst-size>
+    </limits>
+    <authentication>
+        <source-password>$SOURCE_PASSWORD</source-password>
+        <relay-password>$(random_secret)</relay-password>
+        <admin-user>$ADMIN_USER</admin-user>
+        <admin-password>$ADMIN_PASSWORD</admin-password>
+    </authentication>
+    <listen-socket>
+        <port>$PORT</port>
+        <bind-address>127.0.0.1</bind-address>
+    </listen-socket>
+EOF
+        local m
+        for m in "${CHANNEL_MOUNTS[@]}"; do
+            cat <<EOF
+    <mount type="normal">
+        <mount-name>/$m.ogg</mount-name>
+        <authentication type="htpasswd">
+            <option name="filename" value="$users"/>
+            <option name="allow_duplicate_users" value="1"/>
+        </authentication>
+    </mount>
+EOF
+        done
+        cat <<EOF
+    <fileserve>1</fileserve>
+    <paths>
+        <basedir>$(xml_escape "$DIR")</basedir>
+        <logdir>$(xml_escape "$DIR/log")</logdir>
+        <pidfile>$(xml_escape "$DIR/run/icecast2.pid")</pidfile>
+        <webroot>/usr/share/icecast2/web</webroot>
+        <adminroot>/usr/share/icecast2/admin</adminroot>
+        <alias source="/" destination="/status.xsl"/>
+    </paths>
+    <logging>
+        <accesslog>access.log</accesslog>
+        <errorlog>error.log</errorlog>
+        <loglevel>3</loglevel>
+        <logsize>1000000</logsize>
+    </logging>
+    <security>
+        <chroot>0</chroot>
+    </security>
+</icecast>
+EOF
+    } > "$f"
+    chmod 600 "$f"
+}
+
+write_ezstream_configs() {
+    mkdir -p "$DIR/ezstream"
+    local i m f
+    for i in "${!CHANNEL_MOUNTS[@]}"; do
+        m="${CHANNEL_MOUNTS[$i]}"
+        # Two encodings with different serial numbers: consecutive chain
+        # links never share a serial, whatever the loop point.
+        printf '%s\n' "$DIR/audio/$m-a.ogg" "$DIR/audio/$m-b.ogg" > "$DIR/ezstream/$m.m3u"
+        f="$DIR/ezstream/$m.xml"
+        cat > "$f" <<EOF
+<?xml version="1.0" encoding="UTF-8"?>
+<ezstream>
+  <servers>
+    <server>
+      <protocol>HTTP</protocol>
+      <hostname>127.0.0.1</hostname>
+      <port>$PORT</port>
+      <user>source</user>
+      <password>$SOURCE_PASSWORD</password>
+      <reconnect_attempts>0</reconnect_attempts>
+    </server>
+  </servers>
+  <streams>
+    <stream>
+      <mountpoint>/$m.ogg</mountpoint>
+      <format>Ogg</format>
+      <public>No</public>
+      <!-- libshout would send "no name"; Icecast drops a blank name, and
+           without an icy-name header libVLC keeps the URL credentials
+           instead of retrying through its ICY access without them. -->
+      <stream_name> </stream_name>
+    </stream>
+  </streams>
+  <intakes>
+    <intake>
+      <type>playlist</type>
+      <filename>$(xml_escape "$DIR/ezstream/$m.m3u")</filename>
+      <stream_once>No</stream_once>
+    </intake>
+  </intakes>
+</ezstream>
+EOF
+        chmod 600 "$f"
+    done
+}
+
+# --- admin API --------------------------------------------------------------
+
+load_env() {
+    local env="$DIR/run/server.env"
+    [ -r "$env" ] || die "no server state in $DIR (not started?)"
+    PORT="$(sed -n 's/^PORT=//p' "$env")"
+    ADMIN_PASSWORD="$(sed -n 's/^ADMIN_PASSWORD=//p' "$env")"
+}
+
+admin_get() { # path-and-query -> body on stdout, fails on HTTP errors
+    curl -sS --fail --max-time 5 -u "$ADMIN_USER:$ADMIN_PASSWORD" \
+        "http://127.0.0.1:$PORT$1"
+}
+
+live_mounts() { admin_get /admin/listmounts 2>/dev/null | grep -o 'mount="[^"]*"' | sed 's/^mount="//; s/"$//'; }
+
+manage_user() { # action login [password]
+    local query
+    query="/admin/manageauth?mount=/${CHANNEL_MOUNTS[0]}.ogg&action=$1&username=$(url_encode "$2")"
+    [ $# -ge 3 ] && query+="&password=$(url_encode "$3")"
+    exec 9> "$DIR/run/users.lock"
+    flock 9
+    local reply
+    reply="$(admin_get "$query")" || die "manageauth $1 failed"
+    bump_users_mtime
+    flock -u 9
+    case "$1" in
+        add) grep -q 'User added' <<< "$reply" || die "user not added: $(grep -o '<message>[^<]*' <<< "$reply" | sed 's/<message>//')" ;;
+        delete) grep -q 'User deleted' <<< "$reply" || die "user not deleted: $(grep -o '<message>[^<]*' <<< "$reply" | sed 's/<message>//')" ;;
+    esac
+}
+
+# --- commands ---------------------------------------------------------------
+
+stop_all() {
+    local pids=() f pid
+    for f in "$DIR"/run/*.pid; do
+        [ -e "$f" ] || continue
+        [ "$(basename "$f")" = icecast2.pid ] && continue
+        pid="$(pidfile_pid "$f")"
+        # The watchdog calls us when it fires; leave our own caller alone.
+        [ -n "$pid" ] && [ "$pid" != "$PPID" ] && pids+=("$pid")
+    done
+    # Anything still running from this directory, pid files or not
+    # (builtins only: forking per process is slow on a busy machine).
+    local p argv
+    for p in /proc/[0-9]*; do
+        mapfile -d "" -t argv 2>/dev/null < "$p/cmdline" || continue
+        [ "${#argv[@]}" -ge 3 ] || continue
+        case "${argv[0]##*/}" in icecast2|ezstream) ;; *) continue ;; esac
+        case "${argv[2]}" in
+            "$DIR/icecast.xml"|"$DIR"/ezstream/*.xml) pids+=("${p#/proc/}") ;;
+        esac
+    done
+    [ "${#pids[@]}" -gt 0 ] || { rm -f "$DIR"/run/*.pid; return 0; }
+    kill -TERM "${pids[@]}" 2>/dev/null || true
+    local deadline=$(( SECONDS + 5 )) left
+    while :; do
+        left=()
+        for pid in "${pids[@]}"; do alive "$pid" && left+=("$pid"); done
+        [ "${#left[@]}" -eq 0 ] && break
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            kill -KILL "${left[@]}" 2>/dev/null || true
+            sleep 0.2
+            for pid in "${left[@]}"; do alive "$pid" && die "process $pid survived SIGKILL"; done
+            break
+        fi
+        sleep 0.1
+    done
+    rm -f "$DIR"/run/*.pid
+}
+
+cmd_stop() {
+    [ -n "${DIR:-}" ] || die "stop needs --dir"
+    [ -d "$DIR" ] || return 0
+    DIR="$(cd "$DIR" && pwd -P)"
+    stop_all
+}
+
+cmd_start() {
+    PORT="${PORT:-$DEFAULT_PORT}"
+    LOGIN="${LOGIN:-$DEFAULT_LOGIN}"
+    PASSWORD="${PASSWORD:-$DEFAULT_PASSWORD}"
+    [[ "$PORT" =~ ^[0-9]+$ ]] && [ "$PORT" -ge 1 ] && [ "$PORT" -le 65535 ] || die "bad port: $PORT"
+    case "$LOGIN$PASSWORD" in *$'\n'*) die "login and password must be one line" ;; esac
+    case "$LOGIN" in *:*) die "login must not contain ':'" ;; esac
+    if [ -z "${DIR:-}" ]; then
+        DIR="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-demo.XXXXXX")"
+    fi
+    mkdir -p "$DIR"
+    DIR="$(cd "$DIR" && pwd -P)"
+    mkdir -p "$DIR/run" "$DIR/log"
+
+    local pid
+    pid="$(pidfile_pid "$DIR/run/icecast.pid" 2>/dev/null || true)"
+    [ -z "$pid" ] || die "already running in $DIR (pid $pid); stop it first"
+    stop_all   # leftovers of a crashed run
+
+    if port_listening "$PORT"; then
+        echo "demo-server: port $PORT is already in use" >&2
+        exit 3
+    fi
+
+    generate_audio
+
+    SOURCE_PASSWORD="$(random_secret)"
+    ADMIN_PASSWORD="$(random_secret)"
+    write_icecast_config
+    write_ezstream_configs
+
+    # Keep subscribers added before; (re)set the start-up subscriber.
+    touch "$DIR/users"
+    local tmp="$DIR/users.new"
+    awk -F: -v u="$LOGIN" '{ l = $0; sub(/:[^:]*$/, "", l); if (l != u) print }' "$DIR/users" > "$tmp"
+    users_line "$LOGIN" "$PASSWORD" >> "$tmp"
+    mv "$tmp" "$DIR/users"
+    chmod 600 "$DIR/users"
+    bump_users_mtime
+
+    local access_log="$DIR/log/access.log" error_log="$DIR/log/error.log"
+    umask 077
+    cat > "$DIR/run/server.env" <<EOF
+PORT=$PORT
+DIR=$DIR
+LOGIN=$LOGIN
+PASSWORD=$PASSWORD
+ACCESS_LOG=$access_log
+ERROR_LOG=$error_log
+ADMIN_USER=$ADMIN_USER
+ADMIN_PASSWORD=$ADMIN_PASSWORD
+URL_BASE=http://127.0.0.1:$PORT
+MOUNTS=$(printf '/%s.ogg ' "${CHANNEL_MOUNTS[@]}" | sed 's/ $//')
+EOF
+    umask 022
+
+    if [ "$(id -u)" -eq 0 ]; then
+        chown -R "$RUN_UID:$RUN_GID" "$DIR"
+        chmod 700 "$DIR"
+        as_runner test -w "$DIR" -a -x "$DIR" ||
+            die "$DIR is not reachable by user $RUN_USER; use a directory under /tmp"
+    fi
+
+    local deadline=$(( SECONDS + START_TIMEOUT ))
+    fail() {
+        echo "demo-server: $*" >&2
+        tail -n 5 "$DIR/log/icecast.out" "$error_log" >&2 2>/dev/null || true
+        stop_all
+        exit 1
+    }
+
+    spawn "$DIR/run/icecast.pid" "$DIR/log/icecast.out" icecast2 -c "$DIR/icecast.xml"
+    local ipid
+    ipid="$(pidfile_pid "$DIR/run/icecast.pid")"
+    until admin_get /admin/stats > /dev/null 2>&1; do
+        if [ -z "$ipid" ] || ! alive "$ipid"; then
+            if grep -q 'Could not create listener socket' "$DIR/log/icecast.out" "$error_log" 2>/dev/null; then
+                rm -f "$DIR"/run/*.pid
+                echo "demo-server: port $PORT is already in use" >&2
+                exit 3
+            fi
+            fail "icecast exited during start-up"
+        fi
+        [ "$SECONDS" -lt "$deadline" ] || fail "icecast did not answer within ${START_TIMEOUT}s"
+        sleep 0.1
+    done
+
+    local m
+    for m in "${CHANNEL_MOUNTS[@]}"; do
+        spawn "$DIR/run/ezstream-$m.pid" "$DIR/log/ezstream-$m.log" \
+            ezstream -c "$DIR/ezstream/$m.xml"
+    done
+
+    local want live missing
+    want="$(printf '/%s.ogg\n' "${CHANNEL_MOUNTS[@]}" | sort)"
+    while :; do
+        live="$(live_mounts | sort)"
+        missing="$(comm -23 <(echo "$want") <(echo "$live"))"
+        [ -z "$missing" ] && break
+        alive "$ipid" || fail "icecast exited during start-up"
+        [ "$SECONDS" -lt "$deadline" ] || fail "mounts without source after ${START_TIMEOUT}s: $(echo $missing)"
+        sleep 0.2
+    done
+
+    if [ -n "${WATCH_PID:-}" ]; then
+        setsid bash -c 'while kill -0 "$1" 2>/dev/null && [ -e "$2/run/icecast.pid" ]; do sleep 1; done
+                        exec "$3" stop --dir "$2"' watch "$WATCH_PID" "$DIR" "$SELF" \
+            < /dev/null > /dev/null 2>&1 &
+        write_pidfile "$DIR/run/watch.pid" "$!"
+    fi
+
+    cat "$DIR/run/server.env"
+}
+
+# --- main -------------------------------------------------------------------
+
+[ $# -ge 1 ] || { usage >&2; exit 2; }
+COMMAND="$1"; shift
+PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --port) PORT="${2?}"; shift 2 ;;
+        --dir) DIR="${2?}"; shift 2 ;;
+        --login) LOGIN="${2?}"; shift 2 ;;
+        --password) PASSWORD="${2?}"; shift 2 ;;
+        --watch-pid) WATCH_PID="${2?}"; shift 2 ;;
+        -h|--help) usage; exit 0 ;;
+        *) usage >&2; exit 2 ;;
+    esac
+done
+
+case "$COMMAND" in
+    start) cmd_start ;;
+    stop) cmd_stop ;;
+    adduser|deluser)
+        [ -n "$DIR" ] && [ -n "$LOGIN" ] || die "$COMMAND needs --dir and --login"
+        DIR="$(cd "$DIR" && pwd -P)"
+        load_env
+        if [ "$COMMAND" = adduser ]; then
+            [ -n "$PASSWORD" ] || die "adduser needs --password"
+            manage_user add "$LOGIN" "$PASSWORD"
+        else
+            manage_user delete "$LOGIN"
+        fi
+        ;;
+    freeport) cmd_freeport ;;
+    -h|--help|help) usage ;;
+    *) usage >&2; exit 2 ;;
+esac
