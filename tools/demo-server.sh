@@ -19,6 +19,7 @@ usage() {
     cat <<EOF
 Usage:
   $0 start [--port P] [--dir D] [--login L] [--password W] [--watch-pid PID]
+        [--audio-cache C]
   $0 stop --dir D
   $0 adduser --dir D --login L --password W
   $0 deluser --dir D --login L
@@ -33,7 +34,9 @@ start    Runs Icecast on 127.0.0.1:P (default $DEFAULT_PORT) with the ten channe
          The subscriber L/W (default login '$DEFAULT_LOGIN', password
          '$DEFAULT_PASSWORD') may listen to every mount. Subscribers added
          earlier in the same D are kept. With --watch-pid the server stops
-         by itself once process PID has gone.
+         by itself once process PID has gone. The channel audio is made
+         once per D, or once per cache directory C shared between runs
+         and copied into D.
          Exit status: 0 ready, 3 port already in use, 1 other failure.
 stop     Stops Icecast and every source client started for D, leftovers
          included. Succeeds when nothing is running.
@@ -52,7 +55,7 @@ die() { echo "demo-server: $*" >&2; exit 1; }
 
 proc_starttime() { # pid -> start time in clock ticks, empty when gone
     local stat
-    stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 0
+    { read -r stat < "/proc/$1/stat"; } 2>/dev/null || return 0
     stat="${stat##*) }"
     # shellcheck disable=SC2086
     set -- $stat
@@ -68,7 +71,7 @@ write_pidfile() { echo "$2 $(proc_starttime "$2")" > "$1"; }
 
 pidfile_pid() { # pidfile -> pid when that very process still runs
     local pid start
-    read -r pid start < "$1" 2>/dev/null || return 0
+    { read -r pid start < "$1"; } 2>/dev/null || return 0
     [ -n "${pid:-}" ] && [ -n "${start:-}" ] || return 0
     [ "$(proc_starttime "$pid")" = "$start" ] && echo "$pid"
     return 0
@@ -165,28 +168,51 @@ bump_users_mtime() {
     echo "$next" > "$stamp"
 }
 
-generate_audio() {
-    mkdir -p "$DIR/audio"
-    local jobs=() i
+# Audio is made once per recipe: the cache key is a hash of the scripts
+# that define it, so a changed recipe never reuses stale files.
+audio_recipe() { cat "$HERE/demo-server/channels.sh" "$HERE/demo-server/make-audio.sh" | md5sum | cut -c1-12; }
+
+generate_audio() { # target directory
+    local out="$1" jobs=() i j
+    mkdir -p "$out"
     for i in "${!CHANNEL_MOUNTS[@]}"; do
-        local base="$DIR/audio/${CHANNEL_MOUNTS[$i]}"
+        local base="$out/${CHANNEL_MOUNTS[$i]}"
         [ -s "$base-a.ogg" ] && [ -s "$base-b.ogg" ] && continue
         "$HERE/demo-server/make-audio.sh" "$base" "${CHANNEL_SPOKEN[$i]}" \
             "${CHANNEL_CHORDS[$i]}" $(( 1000 + 2 * i )) &
         jobs+=("$!")
-        # Two cores at most: wait for the pair before starting the next one.
+        # Two encoders at a time: the machine's cores are shared.
         if [ "${#jobs[@]}" -ge 2 ]; then
             wait "${jobs[0]}" || die "audio generation failed"
             jobs=("${jobs[@]:1}")
         fi
     done
-    local j
     for j in "${jobs[@]}"; do wait "$j" || die "audio generation failed"; done
 }
 
+prepare_audio() {
+    local recipe m
+    recipe="$(audio_recipe)"
+    if [ "$(cat "$DIR/audio/recipe" 2>/dev/null)" != "$recipe" ]; then
+        rm -rf "$DIR/audio"
+    fi
+    if [ -n "${AUDIO_CACHE:-}" ]; then
+        generate_audio "$AUDIO_CACHE/$recipe"
+        chmod -R a+rX "$AUDIO_CACHE" 2>/dev/null || true
+        mkdir -p "$DIR/audio"
+        for m in "${CHANNEL_MOUNTS[@]}"; do
+            [ -s "$DIR/audio/$m-a.ogg" ] || cp "$AUDIO_CACHE/$recipe/$m-a.ogg" "$DIR/audio/"
+            [ -s "$DIR/audio/$m-b.ogg" ] || cp "$AUDIO_CACHE/$recipe/$m-b.ogg" "$DIR/audio/"
+        done
+    else
+        generate_audio "$DIR/audio"
+    fi
+    echo "$recipe" > "$DIR/audio/recipe"
+}
+
 write_icecast_config() {
-    local f="$DIR/icecast.xml" users
-    users="$(xml_escape "$DIR/users")"
+    local f="$DIR/icecast.xml" xdir
+    xdir="$(xml_escape "$DIR")"
     {
         cat <<EOF
 <icecast>
@@ -220,7 +246,7 @@ EOF
     <mount type="normal">
         <mount-name>/$m.ogg</mount-name>
         <authentication type="htpasswd">
-            <option name="filename" value="$users"/>
+            <option name="filename" value="$xdir/users"/>
             <option name="allow_duplicate_users" value="1"/>
         </authentication>
     </mount>
@@ -229,9 +255,9 @@ EOF
         cat <<EOF
     <fileserve>1</fileserve>
     <paths>
-        <basedir>$(xml_escape "$DIR")</basedir>
-        <logdir>$(xml_escape "$DIR/log")</logdir>
-        <pidfile>$(xml_escape "$DIR/run/icecast2.pid")</pidfile>
+        <basedir>$xdir</basedir>
+        <logdir>$xdir/log</logdir>
+        <pidfile>$xdir/run/icecast2.pid</pidfile>
         <webroot>/usr/share/icecast2/web</webroot>
         <adminroot>/usr/share/icecast2/admin</adminroot>
         <alias source="/" destination="/status.xsl"/>
@@ -253,7 +279,8 @@ EOF
 
 write_ezstream_configs() {
     mkdir -p "$DIR/ezstream"
-    local i m f
+    local i m f xdir
+    xdir="$(xml_escape "$DIR")"
     for i in "${!CHANNEL_MOUNTS[@]}"; do
         m="${CHANNEL_MOUNTS[$i]}"
         # Two encodings with different serial numbers: consecutive chain
@@ -287,7 +314,7 @@ write_ezstream_configs() {
   <intakes>
     <intake>
       <type>playlist</type>
-      <filename>$(xml_escape "$DIR/ezstream/$m.m3u")</filename>
+      <filename>$xdir/ezstream/$m.m3u</filename>
       <stream_once>No</stream_once>
     </intake>
   </intakes>
@@ -331,14 +358,32 @@ manage_user() { # action login [password]
 
 # --- commands ---------------------------------------------------------------
 
+terminate() { # grace-ms pid...: TERM, then KILL what outlives the grace
+    local grace="$1" pid left deadline; shift
+    [ $# -gt 0 ] || return 0
+    kill -TERM "$@" 2>/dev/null || true
+    deadline=$(( ${EPOCHREALTIME/./} + grace * 1000 ))
+    while :; do
+        left=()
+        for pid in "$@"; do alive "$pid" && left+=("$pid"); done
+        [ "${#left[@]}" -eq 0 ] && return 0
+        [ "${EPOCHREALTIME/./}" -lt "$deadline" ] || break
+        sleep 0.05
+    done
+    kill -KILL "${left[@]}" 2>/dev/null || true
+    sleep 0.1
+    for pid in "${left[@]}"; do alive "$pid" && die "process $pid survived SIGKILL"; done
+    return 0
+}
+
 stop_all() {
     local pids=() f pid
     for f in "$DIR"/run/*.pid; do
         [ -e "$f" ] || continue
         [ "$(basename "$f")" = icecast2.pid ] && continue
         pid="$(pidfile_pid "$f")"
-        # The watchdog calls us when it fires; leave our own caller alone.
-        [ -n "$pid" ] && [ "$pid" != "$PPID" ] && pids+=("$pid")
+        # The watchdog becomes this very stop when it fires.
+        [ -n "$pid" ] && [ "$pid" != "$$" ] && pids+=("$pid")
     done
     # Anything still running from this directory, pid files or not
     # (builtins only: forking per process is slow on a busy machine).
@@ -351,21 +396,22 @@ stop_all() {
             "$DIR/icecast.xml"|"$DIR"/ezstream/*.xml) pids+=("${p#/proc/}") ;;
         esac
     done
-    [ "${#pids[@]}" -gt 0 ] || { rm -f "$DIR"/run/*.pid; return 0; }
-    kill -TERM "${pids[@]}" 2>/dev/null || true
-    local deadline=$(( SECONDS + 5 )) left
-    while :; do
-        left=()
-        for pid in "${pids[@]}"; do alive "$pid" && left+=("$pid"); done
-        [ "${#left[@]}" -eq 0 ] && break
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            kill -KILL "${left[@]}" 2>/dev/null || true
-            sleep 0.2
-            for pid in "${left[@]}"; do alive "$pid" && die "process $pid survived SIGKILL"; done
-            break
+    # Sources first: their end makes Icecast release and log its listeners.
+    # Icecast then takes seconds to wind its threads down with nothing left
+    # worth waiting for, so after a moment to log it is killed.
+    local sources=() servers=()
+    for pid in ${pids[@]+"${pids[@]}"}; do
+        local comm=""
+        { read -r comm < "/proc/$pid/comm"; } 2>/dev/null || true
+        if [ "$comm" = icecast2 ]; then
+            servers+=("$pid")
+        else
+            sources+=("$pid")
         fi
-        sleep 0.1
     done
+    terminate 5000 ${sources[@]+"${sources[@]}"}
+    if [ "${#servers[@]}" -gt 0 ]; then sleep 0.3; fi
+    terminate 300 ${servers[@]+"${servers[@]}"}
     rm -f "$DIR"/run/*.pid
 }
 
@@ -400,7 +446,7 @@ cmd_start() {
         exit 3
     fi
 
-    generate_audio
+    prepare_audio
 
     SOURCE_PASSWORD="$(random_secret)"
     ADMIN_PASSWORD="$(random_secret)"
@@ -494,7 +540,7 @@ EOF
 
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 COMMAND="$1"; shift
-PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID=""
+PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID="" AUDIO_CACHE=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --port) PORT="${2?}"; shift 2 ;;
@@ -502,6 +548,7 @@ while [ $# -gt 0 ]; do
         --login) LOGIN="${2?}"; shift 2 ;;
         --password) PASSWORD="${2?}"; shift 2 ;;
         --watch-pid) WATCH_PID="${2?}"; shift 2 ;;
+        --audio-cache) AUDIO_CACHE="${2?}"; shift 2 ;;
         -h|--help) usage; exit 0 ;;
         *) usage >&2; exit 2 ;;
     esac

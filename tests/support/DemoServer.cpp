@@ -1,0 +1,204 @@
+#include "tests/support/DemoServer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#ifndef QUORVANE_SOURCE_DIR
+#error "QUORVANE_SOURCE_DIR must name the source tree (tools/demo-server.sh)"
+#endif
+
+namespace {
+
+constexpr int kPortInUse = 3; // the script's exit status when the port is taken
+
+struct CommandResult {
+    int status = -1;
+    std::string output; // stdout and stderr together
+};
+
+std::string ShellQuote(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+CommandResult RunCommand(const std::string& command)
+{
+    CommandResult result;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (pipe == nullptr)
+        throw std::runtime_error("cannot run: " + command);
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    const int status = pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+// Value of the line "key=value" in the script's output, "" when absent.
+std::string OutputValue(const std::string& output, const std::string& key)
+{
+    const std::string prefix = key + "=";
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        if (end == std::string::npos)
+            end = output.size();
+        if (output.compare(start, prefix.size(), prefix) == 0)
+            return output.substr(start + prefix.size(), end - start - prefix.size());
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string TempBase()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    return (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
+}
+
+} // namespace
+
+DemoServer::DemoServer()
+    : m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh")
+{
+    std::string dirTemplate = TempBase() + "/quorvane-demo-XXXXXX";
+    if (mkdtemp(dirTemplate.data()) == nullptr)
+        throw std::runtime_error("cannot create a directory for the demo server");
+    m_dir = dirTemplate;
+    // Another run may take the port between choosing and binding it.
+    run("", 5);
+}
+
+DemoServer::~DemoServer()
+{
+    try {
+        stop();
+    } catch (...) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir, ignored);
+}
+
+void DemoServer::start()
+{
+    if (!m_running)
+        run(" --port " + std::to_string(m_port), 1);
+}
+
+void DemoServer::run(const std::string& portArgument, int attempts)
+{
+    // The channel audio is made once per user and recipe, then shared.
+    const std::string audioCache = TempBase() + "/quorvane-demo-audio-" + std::to_string(getuid());
+    std::string lastOutput;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        std::string arguments = portArgument;
+        if (arguments.empty()) {
+            const CommandResult port = RunCommand(ShellQuote(m_script) + " freeport");
+            if (port.status != 0)
+                throw std::runtime_error("no free port: " + port.output);
+            arguments = " --port " + std::to_string(std::stoi(port.output));
+        }
+        const CommandResult result = RunCommand(
+            ShellQuote(m_script) + " start" + arguments + " --dir " + ShellQuote(m_dir) +
+            " --audio-cache " + ShellQuote(audioCache) +
+            // Gone with this process, should a test crash before stopping it.
+            " --watch-pid " + std::to_string(getpid()));
+        if (result.status == 0) {
+            m_port = std::stoi(OutputValue(result.output, "PORT"));
+            m_login = OutputValue(result.output, "LOGIN");
+            m_password = OutputValue(result.output, "PASSWORD");
+            m_accessLog = OutputValue(result.output, "ACCESS_LOG");
+            m_running = true;
+            return;
+        }
+        lastOutput = result.output;
+        if (result.status != kPortInUse)
+            break;
+    }
+    throw std::runtime_error("demo server did not start: " + lastOutput);
+}
+
+void DemoServer::stop()
+{
+    if (!m_running)
+        return;
+    const CommandResult result = RunCommand(ShellQuote(m_script) + " stop --dir " + ShellQuote(m_dir));
+    if (result.status != 0)
+        throw std::runtime_error("demo server did not stop: " + result.output);
+    m_running = false;
+}
+
+std::string DemoServer::url(const std::string& mountPath) const
+{
+    return "http://127.0.0.1:" + std::to_string(m_port) + mountPath;
+}
+
+void DemoServer::addUser(const std::string& login, const std::string& password)
+{
+    const CommandResult result = RunCommand(ShellQuote(m_script) + " adduser --dir " + ShellQuote(m_dir) +
+                                            " --login " + ShellQuote(login) +
+                                            " --password " + ShellQuote(password));
+    if (result.status != 0)
+        throw std::runtime_error("cannot add subscriber: " + result.output);
+}
+
+void DemoServer::removeUser(const std::string& login)
+{
+    const CommandResult result = RunCommand(ShellQuote(m_script) + " deluser --dir " + ShellQuote(m_dir) +
+                                            " --login " + ShellQuote(login));
+    if (result.status != 0)
+        throw std::runtime_error("cannot remove subscriber: " + result.output);
+}
+
+std::vector<std::string> DemoServer::accessLogLines() const
+{
+    std::vector<std::string> lines;
+    std::ifstream in(m_accessLog);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<std::string> DemoServer::listenerRequests(const std::string& mountPath) const
+{
+    const std::string request = "\"GET " + mountPath + " ";
+    std::vector<std::string> matching;
+    for (const std::string& line : accessLogLines()) {
+        if (line.find(request) != std::string::npos)
+            matching.push_back(line);
+    }
+    return matching;
+}
+
+bool DemoServer::waitForAccessLog(const std::vector<std::string>& needles,
+                                  std::chrono::milliseconds timeout) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        for (const std::string& line : accessLogLines()) {
+            bool all = true;
+            for (const std::string& needle : needles)
+                all = all && line.find(needle) != std::string::npos;
+            if (all)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}

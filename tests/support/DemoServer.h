@@ -1,0 +1,58 @@
+#pragma once
+// The local streaming server of tools/demo-server.sh for one test: Icecast on
+// a free loopback port with the ten channel mounts, every one live and closed
+// to listeners without the subscriber's credentials. Everything it runs and
+// writes stays in a fresh temporary directory, removed on destruction.
+#include <chrono>
+#include <string>
+#include <vector>
+
+class DemoServer {
+public:
+    // Starts the server; throws std::runtime_error with the script's own
+    // message when it cannot.
+    DemoServer();
+    ~DemoServer();
+    DemoServer(const DemoServer&) = delete;
+    DemoServer& operator=(const DemoServer&) = delete;
+
+    // Takes the server down (Icecast and every source) / brings it back on
+    // the same port and directory, subscribers and access log kept.
+    void stop();
+    void start();
+    bool running() const { return m_running; }
+
+    int port() const { return m_port; }
+    const std::string& login() const { return m_login; }       // contains '/'
+    const std::string& password() const { return m_password; } // contains '@'
+    const std::string& directory() const { return m_dir; }
+    const std::string& accessLogPath() const { return m_accessLog; }
+
+    // "http://127.0.0.1:<port><mountPath>", without user information.
+    std::string url(const std::string& mountPath) const;
+
+    // Subscribers valid on every mount, through the server's admin API.
+    void addUser(const std::string& login, const std::string& password);
+    void removeUser(const std::string& login);
+
+    // Icecast writes a listener's line when the connection ends, so a test
+    // looking for one should wait for it.
+    std::vector<std::string> accessLogLines() const;
+    // Listener requests (GET) for mountPath, e.g. "/pub1.ogg"; the sources'
+    // own SOURCE requests are left out.
+    std::vector<std::string> listenerRequests(const std::string& mountPath) const;
+    // True once some line of the access log contains every one of needles.
+    bool waitForAccessLog(const std::vector<std::string>& needles,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+private:
+    void run(const std::string& arguments, int attempts);
+
+    std::string m_script;
+    std::string m_dir;
+    int m_port = 0;
+    bool m_running = false;
+    std::string m_login;
+    std::string m_password;
+    std::string m_accessLog;
+};
