@@ -26,6 +26,9 @@ public:
     int Insert(int index, const char16_t* text);
     // printf-style formatting with the C library's rules ("%d", "%s" as UTF-8 is not supported).
     void Format(const char16_t* format, ...);
+    // The string resource with the id (platform/DialogResource.h); FALSE when
+    // it is missing (the text unchanged) or empty.
+    BOOL LoadStringW(UINT id);
 
     CString& operator+=(const CString& other) { m_text += other.m_text; return *this; }
     CString& operator+=(const char16_t* other) { m_text += other; return *this; }

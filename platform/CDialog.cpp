@@ -1,0 +1,418 @@
+#include "platform/CDialog.h"
+
+#include "platform/CFont.h"
+#include "platform/CWinApp.h"
+#include "platform/DialogResource.h"
+#include "platform/detail/DeviceContextQt.h"
+#include "platform/detail/WindowQt.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <cmath>
+
+namespace platform::detail {
+
+namespace {
+
+int MulDiv(int value, int numerator, int denominator)
+{
+    const long long product = static_cast<long long>(value) * numerator;
+    const long long half = denominator / 2;
+    return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+}
+
+// The window a widget belongs to: the nearest widget that is a window's.
+HWND WindowOfWidget(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto* window = dynamic_cast<WindowWidget*>(widget))
+            return LiveWindow(window->m_window);
+    }
+    return nullptr;
+}
+
+class DialogWidget : public MessageWidget<QWidget> {
+public:
+    DialogWidget(HWND window, QWidget* parent) : MessageWidget(window, parent)
+    {
+        // The background is the dialog's to paint (WM_ERASEBKGND).
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        const DWORD style = window->style;
+        if (style & WS_CHILD)
+            return;
+        Qt::WindowFlags flags = (window->exStyle & WS_EX_APPWINDOW) ? Qt::Window : Qt::Dialog;
+        flags |= Qt::CustomizeWindowHint;
+        if ((style & WS_CAPTION) == WS_CAPTION)
+            flags |= Qt::WindowTitleHint;
+        if (style & WS_SYSMENU)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (style & WS_MINIMIZEBOX)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (style & WS_MAXIMIZEBOX)
+            flags |= Qt::WindowMaximizeButtonHint;
+        setWindowFlags(flags);
+    }
+
+    void ShowText() override { setWindowTitle(QString::fromStdU16String(m_window->text)); }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override
+    {
+        if (!m_window)
+            return;
+        HWND target = m_window;
+        LPARAM where = -1;
+        if (event->reason() != QContextMenuEvent::Keyboard) {
+            if (HWND child = WindowOfWidget(childAt(event->pos())))
+                target = child;
+            where = MAKELPARAM(static_cast<unsigned>(event->globalPos().x()),
+                               static_cast<unsigned>(event->globalPos().y()));
+        }
+        SendMessageW(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), where);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        // The caption's close button and the window manager's close command are
+        // the window menu's Close: the window decides.
+        event->ignore();
+        if (m_window)
+            SendMessageW(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+};
+
+QWidget* CreateDialogWidget(HWND window, QWidget* parent)
+{
+    return new DialogWidget(window, parent);
+}
+
+void EraseWithButtonFace(HWND window, HDC dc)
+{
+    const QRect client = ClientRectInWidget(window);
+    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
+    HGDIOBJ previous = SelectObject(dc, brush);
+    PatBlt(dc, 0, 0, client.width(), client.height(), PATCOPY);
+    SelectObject(dc, previous);
+    DeleteObject(brush);
+}
+
+LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CLOSE:
+        SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(FindChild(window, IDCANCEL)));
+        return 0;
+    case WM_ERASEBKGND:
+        EraseWithButtonFace(window, reinterpret_cast<HDC>(wParam));
+        return 1;
+    default:
+        return CommonWindowProc(window, message, wParam, lParam);
+    }
+}
+
+bool IsPushButton(HWND window)
+{
+    if (window->windowClass != FindWindowClass(u"button"))
+        return false;
+    const DWORD type = window->style & BS_TYPEMASK;
+    return type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON || type == BS_OWNERDRAW;
+}
+
+// The id Enter stands for when the focus is not on a push button.
+int DefaultCommandId(HWND dialog)
+{
+    for (HWND child : ChildWindows(dialog)) {
+        if (IsPushButton(child) && (child->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+            return child->id;
+    }
+    return IDOK;
+}
+
+void SendCommand(HWND dialog, int id)
+{
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(id), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(FindChild(dialog, id)));
+}
+
+// The dialog's keyboard while it runs: Escape is Cancel; Enter clicks the push
+// button that has the focus, or else is OK (or the default button); Alt+F4 is
+// the window menu's Close.
+class DialogKeys : public QObject {
+public:
+    explicit DialogKeys(HWND dialog) : m_dialog(dialog) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !object->isWidgetType())
+            return false;
+        const WindowHandle* dialog = LiveWindow(m_dialog);
+        auto* widget = static_cast<QWidget*>(object);
+        if (!dialog || !dialog->widget || widget->window() != dialog->widget)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool alt = key->modifiers() & Qt::AltModifier;
+        switch (key->key()) {
+        case Qt::Key_Escape:
+            SendCommand(m_dialog, IDCANCEL);
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: {
+            if (alt)
+                return false;
+            HWND focus = WindowOfWidget(widget);
+            if (focus && focus->parent == m_dialog && IsPushButton(focus))
+                SendCommand(m_dialog, focus->id);
+            else
+                SendCommand(m_dialog, DefaultCommandId(m_dialog));
+            return true;
+        }
+        case Qt::Key_F4:
+            if (!alt)
+                return false;
+            SendMessageW(m_dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    HWND m_dialog;
+};
+
+HWND FirstTabStop(HWND dialog)
+{
+    for (HWND child : ChildWindows(dialog)) {
+        if ((child->style & WS_TABSTOP) && (child->style & WS_VISIBLE) && !(child->style & WS_DISABLED))
+            return child;
+    }
+    return nullptr;
+}
+
+QRect ScreenArea()
+{
+    RECT desktop;
+    CWnd::GetDesktopWindow()->GetWindowRect(&desktop);
+    return QRect(desktop.left, desktop.top, desktop.right - desktop.left, desktop.bottom - desktop.top);
+}
+
+// Builds the dialog's window from its template: the dialog font, the window
+// sized in dialog units, then the controls in template order.
+HWND CreateDialogWindow(CDialog* object, const DialogTemplate& dialogTemplate, HWND owner)
+{
+    const WindowClass* dialogClass = FindWindowClass(u"#32770");
+    // "MS Shell Dlg" stands for the system's sans-serif dialog face; Liberation
+    // Sans has its metrics here.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
+    HFONT font = CreateFontW(-MulDiv(dialogTemplate.pointSize, dpi, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
+                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
+                             u"Liberation Sans");
+    // Base units: the average width of the 52 letters, rounded, and the height
+    // of the character cell, its ascent and descent each rounded up.
+    const QFont dialogFont = FontOf(font);
+    const QFontMetrics metrics(dialogFont);
+    const QFontMetricsF cell(dialogFont);
+    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int baseX = (letters / 26 + 1) / 2;
+    const int baseY = static_cast<int>(std::ceil(cell.ascent()) + std::ceil(cell.descent()));
+
+    const auto toPixels = [&](int x, int y, int cx, int cy) {
+        return QRect(MulDiv(x, baseX, 4), MulDiv(y, baseY, 8), MulDiv(cx, baseX, 4), MulDiv(cy, baseY, 8));
+    };
+    QRect client = toPixels(dialogTemplate.x, dialogTemplate.y, dialogTemplate.cx, dialogTemplate.cy);
+    if (const WindowHandle* ownerWindow = LiveWindow(owner); ownerWindow && ownerWindow->widget)
+        client.translate(ownerWindow->widget->mapToGlobal(QPoint(0, 0)));
+    else
+        client.translate(ScreenArea().topLeft());
+
+    HWND dialog = CreateWindowHandle(dialogClass, dialogTemplate.caption, dialogTemplate.style & ~WS_VISIBLE,
+                                     dialogTemplate.exStyle, client, nullptr, owner, 0, object);
+    if (!dialog) {
+        DeleteObject(font);
+        return nullptr;
+    }
+    dialog->style = dialogTemplate.style;
+    dialog->font = font;
+    dialog->ownsFont = true;
+    dialog->baseUnitX = baseX;
+    dialog->baseUnitY = baseY;
+    QWidget* widget = dialog->widget;
+    if (!(dialogTemplate.style & WS_THICKFRAME))
+        widget->setFixedSize(client.size());
+    widget->winId(); // the native window exists, as the toolkit's would
+    SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+
+    for (int i = 0; i < dialogTemplate.itemCount; ++i) {
+        const DialogItemTemplate& item = dialogTemplate.items[i];
+        const WindowClass* itemClass = FindWindowClass(item.windowClass);
+        DWORD style = item.style;
+        DWORD exStyle = item.exStyle;
+        // Dialogs have the 3-D look: an edit box's border becomes a sunken client edge.
+        if (itemClass == FindWindowClass(u"edit") && (style & WS_BORDER)) {
+            style &= ~WS_BORDER;
+            exStyle |= WS_EX_CLIENTEDGE;
+        }
+        HWND control = CreateWindowHandle(itemClass, item.text, style, exStyle,
+                                          toPixels(item.x, item.y, item.cx, item.cy), dialog, nullptr, item.id,
+                                          nullptr);
+        if (!control) {
+            DestroyWindowHandle(dialog);
+            return nullptr;
+        }
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    }
+
+    HWND focus = FirstTabStop(dialog);
+    const LRESULT setFocus = SendMessageW(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), 0);
+    if (setFocus && (focus = FirstTabStop(dialog)) && focus->widget)
+        focus->widget->setFocus();
+    return LiveWindow(dialog);
+}
+
+} // namespace
+
+void RegisterDialogClass()
+{
+    RegisterWindowClass({u"#32770", &CreateDialogWidget, &DialogProc});
+}
+
+} // namespace platform::detail
+
+using namespace platform::detail;
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control)
+{
+    if (control.m_hWnd || !dx || !dx->m_pDlgWnd)
+        return;
+    if (HWND window = FindChild(dx->m_pDlgWnd->m_hWnd, id))
+        control.SubclassWindow(window);
+}
+
+BEGIN_MESSAGE_MAP(CDialog, CWnd)
+    ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
+    ON_COMMAND(IDOK, &CDialog::OnOK)
+    ON_COMMAND(IDCANCEL, &CDialog::OnCancel)
+END_MESSAGE_MAP()
+
+BEGIN_MESSAGE_MAP(CDialogEx, CDialog)
+END_MESSAGE_MAP()
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+
+CDialog::~CDialog()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+INT_PTR CDialog::DoModal()
+{
+    const DialogTemplate* dialogTemplate = FindDialogTemplate(m_nIDTemplate);
+    if (!dialogTemplate || m_hWnd || !QApplication::instance())
+        return -1;
+
+    HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
+    if (!owner) {
+        const CWinApp* app = AfxGetApp();
+        if (app && app->m_pMainWnd && app->m_pMainWnd != this)
+            owner = app->m_pMainWnd->m_hWnd;
+    }
+    owner = TopLevelOf(owner);
+
+    m_ended = false;
+    m_nModalResult = -1;
+    HWND dialog = CreateDialogWindow(this, *dialogTemplate, owner);
+    if (!dialog)
+        return -1;
+
+    DialogKeys keys(dialog);
+    QCoreApplication::instance()->installEventFilter(&keys);
+    if (!m_ended && dialog->widget) {
+        QWidget* widget = dialog->widget;
+        widget->setWindowModality(Qt::ApplicationModal);
+        widget->show();
+        widget->activateWindow();
+        QEventLoop loop;
+        m_modalLoop = &loop;
+        if (!m_ended)
+            loop.exec(QEventLoop::DialogExec);
+        m_modalLoop = nullptr;
+    }
+    QCoreApplication::instance()->removeEventFilter(&keys);
+
+    DestroyWindow();
+    if (const WindowHandle* ownerWindow = LiveWindow(owner); ownerWindow && ownerWindow->widget)
+        ownerWindow->widget->activateWindow();
+    return m_nModalResult;
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_nModalResult = result;
+    m_ended = true;
+    if (m_modalLoop)
+        static_cast<QEventLoop*>(m_modalLoop)->exit();
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+BOOL CDialog::OnCmdMsg(UINT id, int code)
+{
+    if (CWnd::OnCmdMsg(id, code))
+        return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(id, code);
+}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
+{
+    RECT before{};
+    GetWindowRect(&before);
+    const BOOL result = OnInitDialog();
+    if (!m_hWnd)
+        return result;
+    // A dialog that did not place itself while opening is centred over its owner
+    // (or the screen), kept on the screen.
+    RECT after{};
+    GetWindowRect(&after);
+    if (before.left == after.left && before.top == after.top && before.right == after.right &&
+        before.bottom == after.bottom) {
+        QRect area = ScreenArea();
+        RECT ownerRect{};
+        if (CWnd* owner = GetParent()) {
+            owner->GetWindowRect(&ownerRect);
+            area = QRect(ownerRect.left, ownerRect.top, ownerRect.right - ownerRect.left, ownerRect.bottom - ownerRect.top);
+        }
+        const int width = after.right - after.left;
+        const int height = after.bottom - after.top;
+        const QRect screen = ScreenArea();
+        const int x = std::clamp(area.center().x() - width / 2, screen.left(), std::max(screen.left(), screen.left() + screen.width() - width));
+        const int y = std::clamp(area.center().y() - height / 2, screen.top(), std::max(screen.top(), screen.top() + screen.height() - height));
+        MoveWindow(x, y, width, height, FALSE);
+    }
+    return result;
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Modal dialogs built from dialog templates (see platform/DialogResource.h).
+#include "platform/CWnd.h"
+
+// Binding of the template's controls to the dialog's control objects.
+class CDataExchange {
+public:
+    CDataExchange(CWnd* dialog, BOOL saveAndValidate)
+        : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
+    BOOL m_bSaveAndValidate;
+    CWnd* m_pDlgWnd;
+};
+
+// Attaches control to the dialog's control with the id (once; later calls leave
+// it bound).
+void DDX_Control(CDataExchange* dx, int id, CWnd& control);
+
+class CDialog : public CWnd {
+public:
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr);
+    ~CDialog() override;
+
+    // Creates the window from the template, runs it in an event loop of its own
+    // until EndDialog, destroys it and returns EndDialog's result; -1 when the
+    // window cannot be created. The owner (the parent given, or else the
+    // application's main window) takes no input meanwhile.
+    virtual INT_PTR DoModal();
+    void EndDialog(int result);
+
+    // After the controls exist and before the window is shown. The default binds
+    // the controls (UpdateData(FALSE)) and returns TRUE: the focus goes to the
+    // first control with WS_TABSTOP.
+    virtual BOOL OnInitDialog();
+
+    // Commands of dialogs that this object leaves unhandled go to the application.
+    BOOL OnCmdMsg(UINT id, int code) override;
+
+protected:
+    // IDOK (Enter) and IDCANCEL (Escape, and the close command through WM_CLOSE).
+    virtual void OnOK();
+    virtual void OnCancel();
+
+    UINT m_nIDTemplate;
+    CWnd* m_pParentWnd;
+
+private:
+    LRESULT HandleInitDialog(WPARAM, LPARAM);
+
+    void* m_modalLoop = nullptr; // the running event loop
+    bool m_ended = false;
+    int m_nModalResult = -1;
+
+    DECLARE_MESSAGE_MAP()
+};
+
+class CDialogEx : public CDialog {
+public:
+    explicit CDialogEx(UINT templateId, CWnd* parent = nullptr) : CDialog(templateId, parent) {}
+
+    DECLARE_MESSAGE_MAP()
+};

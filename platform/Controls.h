@@ -1,0 +1,42 @@
+#pragma once
+// The dialog's control objects. Each is bound to a window of its class (by
+// DDX_Control or Create) and talks to it through the class's messages.
+#include "platform/CWnd.h"
+
+class CStatic : public CWnd {
+};
+
+// ES_PASSWORD masks what is typed; the window text is exactly what was typed.
+class CEdit : public CWnd {
+};
+
+class CButton : public CWnd {
+public:
+    // BM_GETCHECK: BST_CHECKED or BST_UNCHECKED.
+    int GetCheck() const;
+    // BM_SETCHECK: any non-zero state checks a check box.
+    void SetCheck(int check);
+
+    // An owner-draw button (BS_OWNERDRAW) draws itself here when its parent
+    // hands WM_DRAWITEM back to it.
+    virtual void DrawItem(LPDRAWITEMSTRUCT drawItem);
+
+protected:
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+};
+
+// The trackbar ("msctls_trackbar32"). Every move of the thumb by the user (drag,
+// keys, clicks on the channel) sends WM_HSCROLL to the parent; moves made
+// through these calls do not.
+class CSliderCtrl : public CWnd {
+public:
+    // The position is kept within the range.
+    void SetRangeMin(int minimum, BOOL redraw = FALSE);
+    void SetRangeMax(int maximum, BOOL redraw = FALSE);
+    void SetPos(int position);
+    int GetPos() const;
+};
+
+// Stands for the control that sent WM_HSCROLL in OnHScroll's signature.
+class CScrollBar : public CWnd {
+};

@@ -1,0 +1,1211 @@
+#include "platform/CDialog.h"
+#include "platform/detail/DeviceContextQt.h"
+#include "platform/detail/WindowQt.h"
+#include "platform/detail/WindowTesting.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimerEvent>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <unordered_set>
+
+struct MenuHandle {
+    std::vector<platform::detail::MenuItemRecord> items;
+    std::unique_ptr<CMenu> wrapper;
+};
+
+namespace platform::detail {
+
+// Window timers: one Qt timer per id, sending WM_TIMER until killed.
+class TimerTarget : public QObject {
+public:
+    explicit TimerTarget(HWND window) : m_window(window) {}
+
+    UINT_PTR Set(UINT_PTR id, UINT elapse, TIMERPROC proc)
+    {
+        Kill(id);
+        // The toolkit's shortest period is 10 ms.
+        const int qtId = startTimer(static_cast<int>(std::clamp<UINT>(elapse, 10, 0x7FFFFFFF)), Qt::PreciseTimer);
+        if (qtId == 0)
+            return 0;
+        m_timers[id] = {qtId, proc};
+        return id;
+    }
+
+    bool Kill(UINT_PTR id)
+    {
+        const auto it = m_timers.find(id);
+        if (it == m_timers.end())
+            return false;
+        killTimer(it->second.qtId);
+        m_timers.erase(it);
+        return true;
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override
+    {
+        for (const auto& [id, timer] : m_timers) {
+            if (timer.qtId != event->timerId())
+                continue;
+            const UINT_PTR windowsId = id;
+            const TIMERPROC proc = timer.proc;
+            if (proc)
+                proc(m_window, WM_TIMER, windowsId, 0);
+            else
+                SendMessageW(m_window, WM_TIMER, windowsId, 0);
+            return;
+        }
+    }
+
+private:
+    struct Timer {
+        int qtId;
+        TIMERPROC proc;
+    };
+    HWND m_window;
+    std::map<UINT_PTR, Timer> m_timers;
+};
+
+struct PaintContext {
+    QPainter* painter;
+    QRect update; // client coordinates
+    bool erase;
+    bool begun = false;
+    HDC dc = nullptr;
+};
+
+namespace {
+
+std::unordered_set<WindowHandle*>& LiveWindows()
+{
+    static std::unordered_set<WindowHandle*> windows;
+    return windows;
+}
+
+WindowHandle& Desktop()
+{
+    static WindowHandle desktop;
+    return desktop;
+}
+
+std::optional<QRect>& DesktopOverride()
+{
+    static std::optional<QRect> rect;
+    return rect;
+}
+
+std::vector<WindowClass>& Classes()
+{
+    static std::vector<WindowClass> classes;
+    return classes;
+}
+
+struct CurrentMessage {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+// The messages being handled, innermost last: what Default() passes on.
+std::vector<CurrentMessage>& MessageStack()
+{
+    static std::vector<CurrentMessage> stack;
+    return stack;
+}
+
+// BeginPaint outside a paint of the window: drawing goes to a scratch surface.
+struct ScratchSurface {
+    QImage image;
+    QPainter painter;
+};
+std::map<HDC, std::unique_ptr<ScratchSurface>>& ScratchSurfaces()
+{
+    static std::map<HDC, std::unique_ptr<ScratchSurface>> surfaces;
+    return surfaces;
+}
+
+std::function<UINT_PTR(HWND, const std::vector<MenuItemRecord>&)>& MenuChooser()
+{
+    static std::function<UINT_PTR(HWND, const std::vector<MenuItemRecord>&)> chooser;
+    return chooser;
+}
+
+bool IsTopLevel(const WindowHandle* window) { return window->parent == nullptr; }
+
+QRect DesktopRect()
+{
+    if (DesktopOverride())
+        return *DesktopOverride();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect();
+}
+
+RECT ToRect(const QRect& rect)
+{
+    RECT result;
+    result.left = rect.left();
+    result.top = rect.top();
+    result.right = rect.left() + rect.width();
+    result.bottom = rect.top() + rect.height();
+    return result;
+}
+
+QRect ToQRect(const RECT& rect)
+{
+    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+}
+
+// The window's rectangle in its parent's client coordinates.
+QRect WindowRectInParent(const WindowHandle* window)
+{
+    QRect rect = window->widget->geometry();
+    if (const WindowHandle* parent = LiveWindow(window->parent))
+        rect.translate(-parent->nonClient.left(), -parent->nonClient.top());
+    return rect;
+}
+
+void UpdateNonClient(HWND window)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle || !handle->widget || IsTopLevel(handle))
+        return;
+    const QRect windowRect = WindowRectInParent(handle);
+    NCCALCSIZE_PARAMS params{};
+    params.rgrc[0] = ToRect(windowRect);
+    params.rgrc[1] = params.rgrc[0];
+    params.rgrc[2] = params.rgrc[0];
+    SendMessageW(window, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
+    handle = LiveWindow(window);
+    if (!handle)
+        return;
+    const RECT& client = params.rgrc[0];
+    const RECT outer = ToRect(windowRect);
+    handle->nonClient = QMargins(std::max<LONG>(0, client.left - outer.left), std::max<LONG>(0, client.top - outer.top),
+                                 std::max<LONG>(0, outer.right - client.right),
+                                 std::max<LONG>(0, outer.bottom - client.bottom));
+}
+
+int BorderWidth(const WindowHandle* window)
+{
+    int border = 0;
+    if (window->exStyle & WS_EX_CLIENTEDGE)
+        border += 2;
+    if (window->style & WS_BORDER)
+        border += 1;
+    return border;
+}
+
+// The border of an owner-painted child window: WS_BORDER a plain line, the
+// client edge a sunken one.
+void DrawNonClient(QPainter& painter, const WindowHandle* window, const QRect& whole)
+{
+    if (window->nonClient.isNull())
+        return;
+    QRect rect = whole;
+    if (window->exStyle & WS_EX_CLIENTEDGE) {
+        const QColor shadow = ToQColor(GetSysColor(COLOR_BTNSHADOW));
+        const QColor light = ToQColor(GetSysColor(COLOR_BTNHIGHLIGHT));
+        for (int i = 0; i < 2; ++i) {
+            painter.setPen(shadow.darker(100 + 40 * i));
+            painter.drawLine(rect.topLeft(), rect.topRight());
+            painter.drawLine(rect.topLeft(), rect.bottomLeft());
+            painter.setPen(i == 0 ? light : ToQColor(GetSysColor(COLOR_3DLIGHT)));
+            painter.drawLine(rect.bottomLeft(), rect.bottomRight());
+            painter.drawLine(rect.topRight(), rect.bottomRight());
+            rect.adjust(1, 1, -1, -1);
+        }
+    }
+    if (window->style & WS_BORDER) {
+        painter.setPen(QColor(100, 100, 100));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    }
+}
+
+void ShowSystemMenuDefaults(MenuHandle* menu, DWORD style)
+{
+    menu->items.clear();
+    if (style & WS_MINIMIZEBOX)
+        menu->items.push_back({MF_STRING, SC_MINIMIZE, u"Mi&nimize"});
+    menu->items.push_back({MF_STRING, SC_CLOSE, u"&Close\tAlt+F4"});
+}
+
+void DeleteMenu(HMENU menu)
+{
+    if (!menu)
+        return;
+    if (menu->wrapper)
+        menu->wrapper->m_hMenu = nullptr;
+    delete menu;
+}
+
+} // namespace
+
+WindowWidget::~WindowWidget()
+{
+    // The widget went away without DestroyWindow (its parent widget was deleted):
+    // the window goes with it, without touching the widget any more.
+    if (WindowHandle* handle = LiveWindow(m_window)) {
+        handle->widget = nullptr;
+        handle->windowWidget = nullptr;
+        DestroyWindowHandle(m_window);
+    }
+}
+
+void RegisterWindowClass(const WindowClass& windowClass)
+{
+    if (!FindWindowClass(windowClass.name.c_str()))
+        Classes().push_back(windowClass);
+}
+
+const WindowClass* FindWindowClass(LPCWSTR name)
+{
+    static bool builtIn = false;
+    if (!builtIn) {
+        builtIn = true;
+        RegisterDialogClass();
+        RegisterControlClasses();
+    }
+    if (!name)
+        return nullptr;
+    const QString wanted = QString::fromUtf16(name);
+    for (const WindowClass& windowClass : Classes()) {
+        if (QString::fromStdU16String(windowClass.name).compare(wanted, Qt::CaseInsensitive) == 0)
+            return &windowClass;
+    }
+    return nullptr;
+}
+
+WindowHandle* LiveWindow(HWND window)
+{
+    if (window == &Desktop())
+        return window;
+    return window && LiveWindows().count(window) ? window : nullptr;
+}
+
+HWND CreateWindowHandle(const WindowClass* windowClass, LPCWSTR text, DWORD style, DWORD exStyle,
+                        const QRect& rect, HWND parent, HWND owner, int id, CWnd* object)
+{
+    if (!windowClass || (parent && !LiveWindow(parent)))
+        return nullptr;
+    auto* window = new WindowHandle;
+    LiveWindows().insert(window);
+    window->windowClass = windowClass;
+    window->parent = parent;
+    window->owner = parent ? nullptr : LiveWindow(owner);
+    window->id = id;
+    window->style = style;
+    window->exStyle = exStyle;
+    window->text = text ? text : u"";
+    QWidget* parentWidget = parent ? parent->widget.data() : (window->owner ? window->owner->widget.data() : nullptr);
+    QWidget* widget = windowClass->createWidget(window, parentWidget);
+    window->widget = widget;
+    window->windowWidget = dynamic_cast<WindowWidget*>(widget);
+    if (object) {
+        object->m_hWnd = window;
+        window->permanent = object;
+    }
+    if (parent) {
+        widget->setGeometry(rect.translated(parent->nonClient.left(), parent->nonClient.top()));
+        UpdateNonClient(window);
+    } else {
+        widget->move(rect.topLeft());
+        widget->resize(rect.size());
+    }
+    if (LiveWindow(window) && window->windowWidget)
+        window->windowWidget->ShowText();
+
+    if (!LiveWindow(window))
+        return nullptr;
+    CREATESTRUCTW create{};
+    create.hwndParent = parent;
+    create.x = rect.x();
+    create.y = rect.y();
+    create.cx = rect.width();
+    create.cy = rect.height();
+    create.style = static_cast<LONG>(style);
+    create.lpszName = text;
+    create.lpszClass = windowClass->name.c_str();
+    create.dwExStyle = exStyle;
+    if (SendMessageW(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+        DestroyWindowHandle(window);
+        return nullptr;
+    }
+    if (!LiveWindow(window))
+        return nullptr;
+    if (parent)
+        widget->setVisible((style & WS_VISIBLE) != 0);
+    return window;
+}
+
+BOOL DestroyWindowHandle(HWND window)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle || handle == &Desktop())
+        return FALSE;
+    if (handle->destroying)
+        return TRUE;
+    handle->destroying = true;
+    SendMessageW(window, WM_DESTROY, 0, 0);
+    for (HWND child : ChildWindows(window))
+        DestroyWindowHandle(child);
+    for (WindowHandle* other : std::vector<WindowHandle*>(LiveWindows().begin(), LiveWindows().end())) {
+        if (other->owner == window)
+            other->owner = nullptr;
+    }
+    handle->timers.reset();
+    if (handle->permanent)
+        handle->permanent->m_hWnd = nullptr;
+    if (handle->temporary)
+        handle->temporary->m_hWnd = nullptr;
+    if (handle->ownsFont)
+        DeleteObject(handle->font);
+    if (handle->ownIcon)
+        DestroyIcon(handle->ownIcon);
+    DeleteMenu(handle->systemMenu);
+    LiveWindows().erase(handle);
+    QWidget* widget = handle->widget.data();
+    const WindowHandle* parent = LiveWindow(handle->parent);
+    const bool deleteWidget = widget && !(parent && parent->destroying);
+    if (handle->windowWidget)
+        handle->windowWidget->m_window = nullptr;
+    delete handle;
+    if (deleteWidget)
+        delete widget;
+    return TRUE;
+}
+
+std::vector<HWND> ChildWindows(HWND window)
+{
+    std::vector<HWND> children;
+    const WindowHandle* handle = LiveWindow(window);
+    if (!handle)
+        return children;
+    if (!handle->widget) {
+        for (WindowHandle* other : LiveWindows()) {
+            if (other->parent == window)
+                children.push_back(other);
+        }
+        return children;
+    }
+    // In the order the children were made: the template's order.
+    for (QObject* object : handle->widget->children()) {
+        const auto* child = dynamic_cast<WindowWidget*>(object);
+        if (child && child->m_window && child->m_window->parent == window)
+            children.push_back(child->m_window);
+    }
+    return children;
+}
+
+HWND FindChild(HWND window, int id)
+{
+    for (HWND child : ChildWindows(window)) {
+        if (child->id == id)
+            return child;
+    }
+    return nullptr;
+}
+
+HWND TopLevelOf(HWND window)
+{
+    WindowHandle* handle = LiveWindow(window);
+    while (handle && handle->parent)
+        handle = LiveWindow(handle->parent);
+    return handle;
+}
+
+QRect ClientRectInWidget(HWND window)
+{
+    const WindowHandle* handle = LiveWindow(window);
+    if (!handle || !handle->widget)
+        return QRect();
+    const QMargins& nc = handle->nonClient;
+    const QSize size = handle->widget->size();
+    return QRect(nc.left(), nc.top(), std::max(0, size.width() - nc.left() - nc.right()),
+                 std::max(0, size.height() - nc.top() - nc.bottom()));
+}
+
+void NotifyParent(HWND control, UINT code)
+{
+    const WindowHandle* handle = LiveWindow(control);
+    if (handle && handle->parent)
+        SendMessageW(handle->parent, WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(handle->id), code),
+                     reinterpret_cast<LPARAM>(control));
+}
+
+void DeliverMousePress(HWND window, QMouseEvent* event, WindowWidget* widget)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle || event->button() != Qt::LeftButton) {
+        widget->NativeMousePress(event);
+        return;
+    }
+    const QPoint point = event->position().toPoint() - QPoint(handle->nonClient.left(), handle->nonClient.top());
+    UINT flags = MK_LBUTTON;
+    if (event->buttons() & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (event->modifiers() & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (event->modifiers() & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    QMouseEvent* outer = handle->pendingPress;
+    handle->pendingPress = event;
+    SendMessageW(window, WM_LBUTTONDOWN, flags,
+                 MAKELPARAM(static_cast<unsigned>(point.x()), static_cast<unsigned>(point.y())));
+    if ((handle = LiveWindow(window)))
+        handle->pendingPress = outer;
+}
+
+void DeliverPaint(HWND window, QWidget* widget, QPaintEvent* event)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle)
+        return;
+    const bool erase = handle->invalidatedWithErase || !handle->invalidatedWithoutErase;
+    handle->invalidatedWithErase = false;
+    handle->invalidatedWithoutErase = false;
+
+    QPainter painter(widget);
+    DrawNonClient(painter, handle, widget->rect());
+    const QRect client = ClientRectInWidget(window);
+    painter.setClipRect(client);
+    painter.translate(client.topLeft());
+    PaintContext context{&painter, event->rect().translated(-client.topLeft()).intersected(QRect(QPoint(), client.size())),
+                         erase};
+    PaintContext* outer = handle->paint;
+    handle->paint = &context;
+    SendMessageW(window, WM_PAINT, 0, 0);
+    if ((handle = LiveWindow(window)))
+        handle->paint = outer;
+    if (context.dc)
+        ReleasePainterDC(context.dc);
+}
+
+void TrackSystemMenu(HWND window, QPoint globalPosition, bool keyboard)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle || !handle->widget)
+        return;
+    CWnd* object = CWnd::FromHandle(window);
+    CMenu* menu = object->GetSystemMenu(FALSE);
+    if (!menu)
+        return;
+    const std::vector<MenuItemRecord> items = MenuItems(menu->m_hMenu);
+    if (keyboard)
+        globalPosition = handle->widget->mapToGlobal(QPoint(0, 0));
+    UINT_PTR chosen = 0;
+    if (MenuChooser()) {
+        chosen = MenuChooser()(window, items);
+    } else {
+        QMenu popup(handle->widget);
+        for (const MenuItemRecord& item : items) {
+            if (item.flags & MF_SEPARATOR)
+                popup.addSeparator();
+            else
+                popup.addAction(QString::fromStdU16String(item.text))->setData(QVariant::fromValue<qulonglong>(item.id));
+        }
+        if (const QAction* action = popup.exec(globalPosition))
+            chosen = static_cast<UINT_PTR>(action->data().toULongLong());
+    }
+    if (chosen && LiveWindow(window)) {
+        const LPARAM where = keyboard ? 0
+                                      : MAKELPARAM(static_cast<unsigned>(globalPosition.x()),
+                                                   static_cast<unsigned>(globalPosition.y()));
+        SendMessageW(window, WM_SYSCOMMAND, chosen, where);
+    }
+}
+
+QRect MapDialogRect(HWND dialog, const QRect& units)
+{
+    const WindowHandle* handle = LiveWindow(dialog);
+    const int baseX = handle ? handle->baseUnitX : 0;
+    const int baseY = handle ? handle->baseUnitY : 0;
+    // The toolkit's MulDiv: rounded, halves away from zero.
+    const auto mulDiv = [](int value, int numerator, int denominator) {
+        const long long product = static_cast<long long>(value) * numerator;
+        const long long half = denominator / 2;
+        return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
+    };
+    return QRect(mulDiv(units.x(), baseX, 4), mulDiv(units.y(), baseY, 8), mulDiv(units.width(), baseX, 4),
+                 mulDiv(units.height(), baseY, 8));
+}
+
+LRESULT CommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle || !handle->widget)
+        return 0;
+    QWidget* widget = handle->widget;
+    switch (message) {
+    case WM_NCCALCSIZE: {
+        auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+        if (params && !IsTopLevel(handle)) {
+            RECT& rect = params->rgrc[0];
+            const int border = BorderWidth(handle);
+            rect.left += border;
+            rect.top += border;
+            rect.right = std::max(rect.left, rect.right - border);
+            rect.bottom = std::max(rect.top, rect.bottom - border);
+        }
+        return 0;
+    }
+    case WM_SETTEXT:
+        handle->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+        if (handle->windowWidget)
+            handle->windowWidget->ShowText();
+        return TRUE;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH: {
+        QString current;
+        std::u16string text = handle->windowWidget && handle->windowWidget->ReadText(&current)
+                                  ? current.toStdU16String()
+                                  : handle->text;
+        if (message == WM_GETTEXTLENGTH)
+            return static_cast<LRESULT>(text.size());
+        auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+        if (!buffer || wParam == 0)
+            return 0;
+        const std::size_t count = std::min<std::size_t>(text.size(), wParam - 1);
+        std::copy_n(text.begin(), count, buffer);
+        buffer[count] = 0;
+        return static_cast<LRESULT>(count);
+    }
+    case WM_SETFONT:
+        handle->font = reinterpret_cast<HFONT>(wParam);
+        widget->setFont(FontOf(handle->font));
+        if (lParam)
+            widget->update();
+        return 0;
+    case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(handle->font);
+    case WM_SETICON: {
+        HICON& slot = wParam == ICON_BIG ? handle->bigIcon : handle->smallIcon;
+        HICON previous = slot;
+        slot = reinterpret_cast<HICON>(lParam);
+        if (IsTopLevel(handle)) {
+            QIcon icon;
+            for (HICON each : {handle->bigIcon, handle->smallIcon}) {
+                if (each)
+                    icon.addPixmap(QPixmap::fromImage(IconImage(each)));
+            }
+            widget->setWindowIcon(icon);
+        }
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    case WM_LBUTTONDOWN:
+        if (handle->pendingPress && handle->windowWidget) {
+            QMouseEvent* event = handle->pendingPress;
+            handle->pendingPress = nullptr;
+            handle->windowWidget->NativeMousePress(event);
+        }
+        return 0;
+    case WM_CLOSE:
+        DestroyWindowHandle(window);
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+            SendMessageW(window, WM_CLOSE, 0, 0);
+            break;
+        case SC_MINIMIZE:
+            widget->showMinimized();
+            break;
+        case SC_RESTORE:
+            widget->showNormal();
+            break;
+        default:
+            break;
+        }
+        return 0;
+    case WM_CONTEXTMENU:
+        // Linux window managers keep their window menu to themselves, so the
+        // window menu opens from the window's own background (right click) and
+        // from the context-menu key instead; its commands arrive as WM_SYSCOMMAND
+        // with the toolkit's ids.
+        if (handle->parent) {
+            SendMessageW(handle->parent, WM_CONTEXTMENU, wParam, lParam);
+        } else if (handle->style & WS_SYSMENU) {
+            const bool keyboard = lParam == -1;
+            if (keyboard || reinterpret_cast<HWND>(wParam) == window)
+                TrackSystemMenu(window, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), keyboard);
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void SetMenuChooser(std::function<UINT_PTR(HWND, const std::vector<MenuItemRecord>&)> chooser)
+{
+    MenuChooser() = std::move(chooser);
+}
+
+std::vector<MenuItemRecord> MenuItems(HMENU menu)
+{
+    return menu ? menu->items : std::vector<MenuItemRecord>();
+}
+
+void SetDesktopRect(const RECT* rect)
+{
+    if (rect)
+        DesktopOverride() = ToQRect(*rect);
+    else
+        DesktopOverride().reset();
+}
+
+bool DialogBaseUnits(HWND dialog, int* x, int* y)
+{
+    const WindowHandle* handle = LiveWindow(dialog);
+    if (!handle || handle->baseUnitX == 0)
+        return false;
+    *x = handle->baseUnitX;
+    *y = handle->baseUnitY;
+    return true;
+}
+
+} // namespace platform::detail
+
+using namespace platform::detail;
+
+WindowHandle::WindowHandle() = default;
+WindowHandle::~WindowHandle() = default;
+
+// Window handles and messages.
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle || !handle->windowClass)
+        return 0;
+    if (handle->permanent)
+        return WindowAccess::WindowProc(handle->permanent, message, wParam, lParam);
+    return handle->windowClass->proc(window, message, wParam, lParam);
+}
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const WindowHandle* handle = LiveWindow(window);
+    if (!handle || !handle->widget)
+        return FALSE;
+    // Dropped with the widget if the window goes first.
+    QMetaObject::invokeMethod(
+        handle->widget.data(), [window, message, wParam, lParam] { SendMessageW(window, message, wParam, lParam); },
+        Qt::QueuedConnection);
+    return TRUE;
+}
+
+BOOL IsWindow(HWND window)
+{
+    return LiveWindow(window) && window != &Desktop();
+}
+
+HWND GetDesktopWindow()
+{
+    return &Desktop();
+}
+
+int GetSystemMetrics(int index)
+{
+    switch (index) {
+    case SM_CXSCREEN:
+        return DesktopRect().width();
+    case SM_CYSCREEN:
+        return DesktopRect().height();
+    case SM_CXICON:
+    case SM_CYICON:
+        return 32;
+    default:
+        return 0;
+    }
+}
+
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle || !paint)
+        return nullptr;
+    *paint = PAINTSTRUCT{};
+    PaintContext* context = handle->paint;
+    if (context && !context->begun) {
+        context->begun = true;
+        context->dc = CreatePainterDC(context->painter);
+        paint->hdc = context->dc;
+        paint->rcPaint = ToRect(context->update);
+        paint->fErase = TRUE;
+        if (context->erase)
+            paint->fErase = SendMessageW(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(context->dc), 0) ? FALSE : TRUE;
+        return paint->hdc;
+    }
+    // Nothing waits to be painted: the drawing reaches no screen.
+    const QSize size = handle->widget ? ClientRectInWidget(window).size().expandedTo(QSize(1, 1)) : QSize(1, 1);
+    auto surface = std::make_unique<ScratchSurface>();
+    surface->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    surface->painter.begin(&surface->image);
+    paint->hdc = CreatePainterDC(&surface->painter);
+    ScratchSurfaces()[paint->hdc] = std::move(surface);
+    return paint->hdc;
+}
+
+BOOL EndPaint(HWND window, const PAINTSTRUCT* paint)
+{
+    if (!paint || !paint->hdc)
+        return FALSE;
+    const auto scratch = ScratchSurfaces().find(paint->hdc);
+    if (scratch != ScratchSurfaces().end()) {
+        ReleasePainterDC(paint->hdc);
+        ScratchSurfaces().erase(scratch);
+        return TRUE;
+    }
+    // The window's own painting: its device context lives until the paint ends.
+    static_cast<void>(window);
+    return TRUE;
+}
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle || !handle->widget)
+        return FALSE;
+    if (erase)
+        handle->invalidatedWithErase = true;
+    else
+        handle->invalidatedWithoutErase = true;
+    if (rect)
+        handle->widget->update(ToQRect(*rect).translated(handle->nonClient.left(), handle->nonClient.top()));
+    else
+        handle->widget->update();
+    return TRUE;
+}
+
+// Window objects.
+
+CWnd::~CWnd()
+{
+    if (m_hWnd)
+        DestroyWindowHandle(m_hWnd);
+}
+
+CWnd* CWnd::FromHandle(HWND window)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle)
+        return nullptr;
+    if (handle->permanent)
+        return handle->permanent;
+    if (!handle->temporary) {
+        handle->temporary = std::make_unique<CWnd>();
+        handle->temporary->m_hWnd = window;
+    }
+    return handle->temporary.get();
+}
+
+CWnd* CWnd::FromHandlePermanent(HWND window)
+{
+    WindowHandle* handle = LiveWindow(window);
+    return handle ? handle->permanent : nullptr;
+}
+
+CWnd* CWnd::GetDesktopWindow()
+{
+    return FromHandle(::GetDesktopWindow());
+}
+
+BOOL CWnd::Create(LPCWSTR className, LPCWSTR windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id)
+{
+    if (m_hWnd)
+        return FALSE;
+    const WindowClass* windowClass = FindWindowClass(className);
+    HWND parentWindow = parent ? parent->m_hWnd : nullptr;
+    return CreateWindowHandle(windowClass, windowName, style, 0, ToQRect(rect), parentWindow, nullptr,
+                              static_cast<int>(id), this) != nullptr;
+}
+
+BOOL CWnd::DestroyWindow()
+{
+    return DestroyWindowHandle(m_hWnd);
+}
+
+BOOL CWnd::SubclassWindow(HWND window)
+{
+    WindowHandle* handle = LiveWindow(window);
+    if (!handle || handle->permanent || m_hWnd || window == ::GetDesktopWindow())
+        return FALSE;
+    m_hWnd = window;
+    handle->permanent = this;
+    PreSubclassWindow();
+    return TRUE;
+}
+
+CWnd* CWnd::GetDlgItem(int id) const
+{
+    return FromHandle(FindChild(m_hWnd, id));
+}
+
+int CWnd::GetDlgCtrlID() const
+{
+    const WindowHandle* handle = LiveWindow(m_hWnd);
+    return handle ? handle->id : 0;
+}
+
+CWnd* CWnd::GetParent() const
+{
+    const WindowHandle* handle = LiveWindow(m_hWnd);
+    return handle ? FromHandle(handle->parent ? handle->parent : handle->owner) : nullptr;
+}
+
+DWORD CWnd::GetStyle() const
+{
+    const WindowHandle* handle = LiveWindow(m_hWnd);
+    return handle ? handle->style : 0;
+}
+
+BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT)
+{
+    WindowHandle* handle = LiveWindow(m_hWnd);
+    if (!handle)
+        return FALSE;
+    const DWORD style = (handle->style & ~remove) | add;
+    if (style == handle->style)
+        return FALSE;
+    handle->style = style;
+    if (handle->widget)
+        handle->widget->update();
+    return TRUE;
+}
+
+void CWnd::SetWindowTextW(LPCWSTR text)
+{
+    ::SendMessageW(m_hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
+void CWnd::GetWindowTextW(CString& text) const
+{
+    const auto length = static_cast<std::size_t>(::SendMessageW(m_hWnd, WM_GETTEXTLENGTH, 0, 0));
+    std::u16string buffer(length + 1, u'\0');
+    const auto copied = ::SendMessageW(m_hWnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
+    buffer.resize(static_cast<std::size_t>(std::max<LRESULT>(0, copied)));
+    text = CString(std::move(buffer));
+}
+
+void CWnd::GetWindowRect(LPRECT rect) const
+{
+    const WindowHandle* handle = LiveWindow(m_hWnd);
+    if (!handle || !rect)
+        return;
+    if (handle == ::GetDesktopWindow())
+        *rect = ToRect(DesktopRect());
+    else if (!handle->widget)
+        *rect = RECT{};
+    else if (IsTopLevel(handle))
+        *rect = ToRect(handle->widget->frameGeometry());
+    else
+        *rect = ToRect(QRect(handle->widget->mapToGlobal(QPoint(0, 0)), handle->widget->size()));
+}
+
+void CWnd::GetClientRect(LPRECT rect) const
+{
+    const WindowHandle* handle = LiveWindow(m_hWnd);
+    if (!handle || !rect)
+        return;
+    if (handle == ::GetDesktopWindow())
+        *rect = ToRect(QRect(QPoint(), DesktopRect().size()));
+    else
+        *rect = ToRect(QRect(QPoint(), ClientRectInWidget(m_hWnd).size()));
+}
+
+void CWnd::ScreenToClient(LPPOINT point) const
+{
+    const WindowHandle* handle = LiveWindow(m_hWnd);
+    if (!handle || !point || !handle->widget)
+        return;
+    const QPoint local = handle->widget->mapFromGlobal(QPoint(point->x, point->y)) -
+                         QPoint(handle->nonClient.left(), handle->nonClient.top());
+    point->x = local.x();
+    point->y = local.y();
+}
+
+void CWnd::ScreenToClient(LPRECT rect) const
+{
+    if (!rect)
+        return;
+    POINT topLeft{rect->left, rect->top};
+    POINT bottomRight{rect->right, rect->bottom};
+    ScreenToClient(&topLeft);
+    ScreenToClient(&bottomRight);
+    *rect = RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y};
+}
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
+{
+    WindowHandle* handle = LiveWindow(m_hWnd);
+    if (!handle || !handle->widget)
+        return;
+    QWidget* widget = handle->widget;
+    if (IsTopLevel(handle)) {
+        // The frame is whatever the window manager put around the client area;
+        // none before it has framed the window, or without a window manager.
+        const QRect frame = widget->frameGeometry();
+        const QRect client = widget->geometry();
+        const int frameWidth = frame.width() - client.width();
+        const int frameHeight = frame.height() - client.height();
+        const QSize size(std::max(0, width - frameWidth), std::max(0, height - frameHeight));
+        widget->move(x, y);
+        if (handle->style & WS_THICKFRAME)
+            widget->resize(size);
+        else
+            widget->setFixedSize(size);
+    } else {
+        const QMargins& parentBorder = LiveWindow(handle->parent)->nonClient;
+        widget->setGeometry(x + parentBorder.left(), y + parentBorder.top(), std::max(0, width), std::max(0, height));
+        UpdateNonClient(m_hWnd);
+    }
+    if (repaint && LiveWindow(m_hWnd))
+        ::InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CWnd::MoveWindow(LPCRECT rect, BOOL repaint)
+{
+    if (rect)
+        MoveWindow(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, repaint);
+}
+
+void CWnd::InvalidateRect(LPCRECT rect, BOOL erase)
+{
+    ::InvalidateRect(m_hWnd, rect, erase);
+}
+
+BOOL CWnd::IsIconic() const
+{
+    const WindowHandle* handle = LiveWindow(m_hWnd);
+    return handle && handle->widget && handle->widget->isMinimized();
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    WindowHandle* handle = LiveWindow(m_hWnd);
+    if (!handle || !handle->widget || id == 0)
+        return 0;
+    if (!handle->timers)
+        handle->timers = std::make_unique<TimerTarget>(m_hWnd);
+    return handle->timers->Set(id, elapse, proc);
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id)
+{
+    WindowHandle* handle = LiveWindow(m_hWnd);
+    return handle && handle->timers && handle->timers->Kill(id);
+}
+
+HICON CWnd::SetIcon(HICON icon, BOOL bigIcon)
+{
+    return reinterpret_cast<HICON>(
+        SendMessage(WM_SETICON, bigIcon ? ICON_BIG : ICON_SMALL, reinterpret_cast<LPARAM>(icon)));
+}
+
+CMenu* CWnd::GetSystemMenu(BOOL revert) const
+{
+    WindowHandle* handle = LiveWindow(m_hWnd);
+    if (!handle || !handle->widget || !IsTopLevel(handle) || !(handle->style & WS_SYSMENU))
+        return nullptr;
+    if (!handle->systemMenu)
+        handle->systemMenu = new MenuHandle;
+    if (revert || handle->systemMenu->items.empty())
+        ShowSystemMenuDefaults(handle->systemMenu, handle->style);
+    return revert ? nullptr : CMenu::FromHandle(handle->systemMenu);
+}
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::SendMessageW(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::UpdateData(BOOL saveAndValidate)
+{
+    CDataExchange exchange(this, saveAndValidate);
+    DoDataExchange(&exchange);
+    return TRUE;
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    MessageStack().push_back({message, wParam, lParam});
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result))
+        result = DefWindowProc(message, wParam, lParam);
+    MessageStack().pop_back();
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam))
+            return FALSE;
+        *result = 1;
+        return TRUE;
+    }
+    if (const MessageMapEntry* entry = FindMessageEntry(message, 0, 0)) {
+        *result = entry->thunk(this, wParam, lParam);
+        return TRUE;
+    }
+    // Owner-draw requests go back to the control they concern.
+    CWnd* child = nullptr;
+    if (message == WM_DRAWITEM && lParam)
+        child = FromHandlePermanent(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem);
+    else if (message == WM_MEASUREITEM && lParam)
+        child = FromHandlePermanent(FindChild(m_hWnd, static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID)));
+    if (child && child != this)
+        return child->OnChildNotify(message, wParam, lParam, result);
+    return FALSE;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const WindowHandle* handle = LiveWindow(m_hWnd);
+    if (!handle || !handle->windowClass)
+        return 0;
+    return handle->windowClass->proc(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::Default()
+{
+    if (MessageStack().empty())
+        return 0;
+    const CurrentMessage current = MessageStack().back();
+    return DefWindowProc(current.message, current.wParam, current.lParam);
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    const int code = HIWORD(wParam);
+    if (lParam) {
+        CWnd* control = FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+        LRESULT result = 0;
+        if (control && control != this && control->OnChildNotify(WM_COMMAND, wParam, lParam, &result))
+            return TRUE;
+    }
+    return OnCmdMsg(id, code);
+}
+
+BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    return ReflectChildNotify(message, wParam, lParam, result);
+}
+
+BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (const MessageMapEntry* entry = FindMessageEntry(WM_REFLECT_BASE + message, 0, 0)) {
+        *result = entry->thunk(this, wParam, lParam);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
+void CWnd::OnPaint() { Default(); }
+HCURSOR CWnd::OnQueryDragIcon() { return reinterpret_cast<HCURSOR>(Default()); }
+BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+void CWnd::OnClose() { Default(); }
+void CWnd::OnTimer(UINT_PTR) { Default(); }
+void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
+void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
+int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
+void CWnd::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) { Default(); }
+
+// Message maps.
+
+BOOL CCmdTarget::OnCmdMsg(UINT id, int code)
+{
+    if (const MessageMapEntry* entry = FindMessageEntry(WM_COMMAND, static_cast<UINT>(code), id)) {
+        entry->thunk(this, 0, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UINT id) const
+{
+    for (const MessageMap* map = GetMessageMap(); map; map = map->baseMap ? map->baseMap() : nullptr) {
+        for (const MessageMapEntry* entry = map->entries; entry->thunk; ++entry) {
+            if (entry->message != message)
+                continue;
+            if (message == WM_COMMAND && (entry->code != code || id < entry->id || id > entry->lastId))
+                continue;
+            return entry;
+        }
+    }
+    return nullptr;
+}
+
+const MessageMap* CCmdTarget::GetThisMessageMap()
+{
+    static const MessageMapEntry entries[] = {{0, 0, 0, 0, nullptr}};
+    static const MessageMap map = {nullptr, entries};
+    return &map;
+}
+
+const MessageMap* CCmdTarget::GetMessageMap() const
+{
+    return GetThisMessageMap();
+}
+
+CPaintDC::CPaintDC(CWnd* window) : m_hWnd(window ? window->m_hWnd : nullptr)
+{
+    Attach(BeginPaint(m_hWnd, &m_ps));
+}
+
+CPaintDC::~CPaintDC()
+{
+    EndPaint(m_hWnd, &m_ps);
+    Detach();
+}
+
+// Menus.
+
+CMenu* CMenu::FromHandle(HMENU menu)
+{
+    if (!menu)
+        return nullptr;
+    if (!menu->wrapper) {
+        menu->wrapper = std::make_unique<CMenu>();
+        menu->wrapper->m_hMenu = menu;
+    }
+    return menu->wrapper.get();
+}
+
+BOOL CMenu::AppendMenuW(UINT flags, UINT_PTR id, LPCWSTR text)
+{
+    if (!m_hMenu)
+        return FALSE;
+    if (flags & MF_SEPARATOR) {
+        m_hMenu->items.push_back({MF_SEPARATOR, 0, u""});
+        return TRUE;
+    }
+    if (!text)
+        return FALSE;
+    m_hMenu->items.push_back({flags, id, text});
+    return TRUE;
+}

@@ -1,0 +1,73 @@
+#include "tests/support/WindowDriver.h"
+
+#include "platform/detail/WindowQt.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWidget>
+
+QWidget* WidgetOf(HWND window)
+{
+    const WindowHandle* handle = platform::detail::LiveWindow(window);
+    return handle ? handle->widget.data() : nullptr;
+}
+
+void Click(QWidget* widget, QPoint at)
+{
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void RightClick(QWidget* window, QPoint at)
+{
+    QWidget* target = window->childAt(at);
+    if (!target)
+        target = window;
+    const QPoint global = window->mapToGlobal(at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, target->mapFromGlobal(global), global);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+void ContextMenuKey(QWidget* focus)
+{
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(0, 0), focus->mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::sendEvent(focus, &event);
+}
+
+void Wait(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+INT_PTR RunModal(CDialog& dialog, const std::function<void()>& script, int limitMilliseconds)
+{
+    QTimer start;
+    start.setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, script);
+    start.start(0);
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&dialog] { dialog.EndDialog(kTimedOut); });
+    limit.start(limitMilliseconds);
+    return dialog.DoModal();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Drives windows the way a person would, through Qt events, and runs modal
+// dialogs with a script and a time limit so that no test waits for a person.
+#include "platform/CDialog.h"
+
+#include <QPoint>
+#include <Qt>
+#include <functional>
+
+class QWidget;
+
+QWidget* WidgetOf(HWND window);
+// Left press and release at a point of the widget (its centre by default).
+void Click(QWidget* widget, QPoint at = QPoint(-1, -1));
+void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A right click at a point of the window's widget, delivered to whatever
+// widget lies there.
+void RightClick(QWidget* window, QPoint at);
+void ContextMenuKey(QWidget* focus);
+// Runs the event loop for a while.
+void Wait(int milliseconds);
+
+// Runs the dialog modally; script runs once the dialog is up. A dialog still
+// open after the time limit is ended with kTimedOut.
+constexpr int kTimedOut = -2;
+INT_PTR RunModal(CDialog& dialog, const std::function<void()>& script, int limitMilliseconds = 10000);
