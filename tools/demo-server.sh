@@ -44,6 +44,13 @@ adduser  Adds a subscriber valid on every mount (through the admin API).
 deluser  Removes a subscriber.
 freeport Prints a TCP port that is free on loopback.
 
+Listening, e.g. with the default subscriber:
+  curl -u '$DEFAULT_LOGIN:$DEFAULT_PASSWORD' http://127.0.0.1:P/pub1.ogg -o pub1.ogg
+  cvlc 'http://bar%2F7:demo%40pass@127.0.0.1:P/pub1.ogg'   (user information
+  in the address: "/" and "@" escaped)
+Icecast writes a listener's ACCESS_LOG line, with the login, when the
+connection ends.
+
 When run as root the server processes run as user 'nobody' and D is handed
 over to that user; D must be reachable by it (a directory under /tmp is).
 EOF
@@ -139,7 +146,7 @@ xml_escape() {
 }
 
 url_encode() {
-    local s="$1" out="" c i
+    local LC_ALL=C s="$1" out="" c i   # byte by byte, UTF-8 included
     for (( i = 0; i < ${#s}; i++ )); do
         c="${s:i:1}"
         case "$c" in
@@ -177,9 +184,8 @@ generate_audio() { # target directory
     mkdir -p "$out"
     for i in "${!CHANNEL_MOUNTS[@]}"; do
         local base="$out/${CHANNEL_MOUNTS[$i]}"
-        [ -s "$base-a.ogg" ] && [ -s "$base-b.ogg" ] && continue
-        "$HERE/demo-server/make-audio.sh" "$base" "${CHANNEL_SPOKEN[$i]}" \
-            "${CHANNEL_CHORDS[$i]}" $(( 1000 + 2 * i )) &
+        [ -s "$base.ogg" ] && continue
+        "$HERE/demo-server/make-audio.sh" "$base" "${CHANNEL_SPOKEN[$i]}" "${CHANNEL_CHORDS[$i]}" &
         jobs+=("$!")
         # Two encoders at a time: the machine's cores are shared.
         if [ "${#jobs[@]}" -ge 2 ]; then
@@ -201,8 +207,7 @@ prepare_audio() {
         chmod -R a+rX "$AUDIO_CACHE" 2>/dev/null || true
         mkdir -p "$DIR/audio"
         for m in "${CHANNEL_MOUNTS[@]}"; do
-            [ -s "$DIR/audio/$m-a.ogg" ] || cp "$AUDIO_CACHE/$recipe/$m-a.ogg" "$DIR/audio/"
-            [ -s "$DIR/audio/$m-b.ogg" ] || cp "$AUDIO_CACHE/$recipe/$m-b.ogg" "$DIR/audio/"
+            [ -s "$DIR/audio/$m.ogg" ] || cp "$AUDIO_CACHE/$recipe/$m.ogg" "$DIR/audio/"
         done
     else
         generate_audio "$DIR/audio"
@@ -283,9 +288,6 @@ write_ezstream_configs() {
     xdir="$(xml_escape "$DIR")"
     for i in "${!CHANNEL_MOUNTS[@]}"; do
         m="${CHANNEL_MOUNTS[$i]}"
-        # Two encodings with different serial numbers: consecutive chain
-        # links never share a serial, whatever the loop point.
-        printf '%s\n' "$DIR/audio/$m-a.ogg" "$DIR/audio/$m-b.ogg" > "$DIR/ezstream/$m.m3u"
         f="$DIR/ezstream/$m.xml"
         cat > "$f" <<EOF
 <?xml version="1.0" encoding="UTF-8"?>
@@ -313,8 +315,8 @@ write_ezstream_configs() {
   </streams>
   <intakes>
     <intake>
-      <type>playlist</type>
-      <filename>$xdir/ezstream/$m.m3u</filename>
+      <type>file</type>
+      <filename>$xdir/audio/$m.ogg</filename>
       <stream_once>No</stream_once>
     </intake>
   </intakes>
