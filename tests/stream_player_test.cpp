@@ -1,0 +1,241 @@
+#include "player/StreamPlayer.h"
+#include "support/DemoServer.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+struct TimeChanges {
+    std::atomic<int> count{0};
+    static void Callback(const libvlc_event_t* event, void* data)
+    {
+        if (event->type == libvlc_MediaPlayerTimeChanged)
+            static_cast<TimeChanges*>(data)->count++;
+    }
+};
+
+// A loopback port nobody listens on.
+int UnusedPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+std::string Escape(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        if (c == '/' || c == '@' || c == '?' || c == '#' || c == '%' || c == ':') {
+            char buffer[4];
+            std::snprintf(buffer, sizeof buffer, "%%%02X", static_cast<unsigned char>(c));
+            escaped += buffer;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string Address(const DemoServer& server, const std::string& mount, const std::string& password)
+{
+    return "http://" + Escape(server.login()) + ":" + Escape(password) + "@127.0.0.1:" +
+           std::to_string(server.port()) + mount;
+}
+
+// Closed listener connections of a mount with the given status, as the server logged them.
+int LoggedRequests(const DemoServer& server, const std::string& mount, const std::string& status)
+{
+    int count = 0;
+    for (const std::string& line : server.accessLogLines())
+        if (line.find("\"GET " + mount + " ") != std::string::npos &&
+            line.find("\" " + status + " ") != std::string::npos)
+            ++count;
+    return count;
+}
+
+class StreamPlayerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_server = new DemoServer(); }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+    static DemoServer* s_server;
+};
+DemoServer* StreamPlayerTest::s_server = nullptr;
+
+} // namespace
+
+TEST_F(StreamPlayerTest, RightCredentialsPlayAndTimeAdvances)
+{
+    ASSERT_NE(s_server->login().find('/'), std::string::npos) << "the demo login must carry a slash";
+    TimeChanges changes;
+    StreamPlayer player;
+    player.AttachTimeChanged(TimeChanges::Callback, &changes);
+    player.Open(Address(*s_server, "/pub1.ogg", s_server->password()).c_str());
+    player.Play();
+    player.SetVolume(40);
+    EXPECT_TRUE(WaitFor([&] { return changes.count >= 2; }, 5000ms));
+}
+
+TEST_F(StreamPlayerTest, WrongPasswordNeverPlaysAndIsNotRetriedEndlessly)
+{
+    TimeChanges changes;
+    const int refusedBefore = LoggedRequests(*s_server, "/pub2.ogg", "401");
+    {
+        StreamPlayer player;
+        player.AttachTimeChanged(TimeChanges::Callback, &changes);
+        player.Open(Address(*s_server, "/pub2.ogg", "not-the-password").c_str());
+        player.Play();
+        std::this_thread::sleep_for(6s);
+    }
+    EXPECT_EQ(changes.count, 0);
+    const int refused = LoggedRequests(*s_server, "/pub2.ogg", "401") - refusedBefore;
+    EXPECT_GE(refused, 1);
+    EXPECT_LE(refused, 5) << "the engine kept asking the server";
+}
+
+TEST_F(StreamPlayerTest, OpenWhilePlayingSwitchesStreams)
+{
+    TimeChanges changes;
+    StreamPlayer player;
+    player.AttachTimeChanged(TimeChanges::Callback, &changes);
+    const int pub3Closed = LoggedRequests(*s_server, "/pub3.ogg", "200");
+    player.Open(Address(*s_server, "/pub3.ogg", s_server->password()).c_str());
+    player.Play();
+    ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+
+    player.Open(Address(*s_server, "/shop.ogg", s_server->password()).c_str());
+    player.Play();
+    player.SetVolume(100);
+    // The server logs a listener when its connection ends: the first stream has ended.
+    EXPECT_TRUE(WaitFor([&] { return LoggedRequests(*s_server, "/pub3.ogg", "200") > pub3Closed; }, 5000ms));
+    changes.count = 0;
+    EXPECT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+}
+
+TEST_F(StreamPlayerTest, DestructionWhilePlayingStopsPlaybackAndCallbacks)
+{
+    TimeChanges changes;
+    const int closedBefore = LoggedRequests(*s_server, "/fitness.ogg", "200");
+    {
+        StreamPlayer player;
+        player.AttachTimeChanged(TimeChanges::Callback, &changes);
+        player.Open(Address(*s_server, "/fitness.ogg", s_server->password()).c_str());
+        player.Play();
+        ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+    }
+    const int afterDestruction = changes.count;
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(changes.count, afterDestruction);
+    EXPECT_TRUE(WaitFor([&] { return LoggedRequests(*s_server, "/fitness.ogg", "200") > closedBefore; }, 5000ms));
+}
+
+TEST_F(StreamPlayerTest, KeepsTheExactBytesOfTheLastAddress)
+{
+    StreamPlayer player;
+    EXPECT_EQ(player.Address(), "");
+    const std::string first = "http://bar%2F7:p@127.0.0.1:1/a.ogg";
+    const std::string second = "http://\xC5\x81:\xC3\xB3@127.0.0.1:1/Christmas.ogg";
+    player.Open(first.c_str());
+    player.Open(second.c_str());
+    EXPECT_EQ(player.Address(), second);
+}
+
+TEST_F(StreamPlayerTest, OperationsBeforeAnyOpenReturn)
+{
+    TimeChanges changes;
+    StreamPlayer player;
+    player.AttachTimeChanged(TimeChanges::Callback, &changes);
+    player.Pause();
+    player.Stop();
+    player.SetVolume(0);
+    player.Play();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(changes.count, 0);
+}
+
+TEST(StreamPlayerServerDown, NothingPlaysAndEveryCallReturns)
+{
+    const int port = UnusedPort();
+    TimeChanges changes;
+    StreamPlayer player;
+    player.AttachTimeChanged(TimeChanges::Callback, &changes);
+    const auto started = Clock::now();
+    player.Open(("http://bar%2F7:pw@127.0.0.1:" + std::to_string(port) + "/pub1.ogg").c_str());
+    player.Play();
+    player.SetVolume(70);
+    player.Pause();
+    player.Stop();
+    player.Open(("http://bar%2F7:pw@127.0.0.1:" + std::to_string(port) + "/pub2.ogg").c_str());
+    player.Play();
+    std::this_thread::sleep_for(3s);
+    player.Stop();
+    // A hang would show as minutes here, not seconds.
+    EXPECT_LT(Clock::now() - started, 30s);
+    EXPECT_EQ(changes.count, 0);
+}
+
+// With no engine plug-ins the engine cannot be created; every call must still return.
+TEST(StreamPlayerWithoutEngine, EveryOperationReturns)
+{
+    if (std::getenv("QUORVANE_CHILD_WITHOUT_PLUGINS")) {
+        TimeChanges changes;
+        {
+            StreamPlayer player;
+            player.AttachTimeChanged(TimeChanges::Callback, &changes);
+            player.Open("http://bar%2F7:pw@127.0.0.1:9/pub1.ogg");
+            player.Play();
+            player.SetVolume(50);
+            player.Pause();
+            player.Stop();
+            EXPECT_EQ(player.Address(), "http://bar%2F7:pw@127.0.0.1:9/pub1.ogg");
+        }
+        EXPECT_EQ(changes.count, 0);
+        return;
+    }
+    if (geteuid() != 0)
+        GTEST_SKIP() << "hiding the engine's plug-ins needs a private mount namespace (root)";
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    const std::string emptyDir = testing::TempDir() + "no-plugins";
+    const std::string script =
+        "mkdir -p '" + emptyDir + "' && plugins=$(pkg-config --variable=libdir libvlc)/vlc/plugins && "
+        "test -d \"$plugins\" && "
+        "unshare -m sh -c \"mount --bind '" + emptyDir + "' $plugins && QUORVANE_CHILD_WITHOUT_PLUGINS=1 '" +
+        std::string(self) + "' --gtest_filter=StreamPlayerWithoutEngine.EveryOperationReturns\" >/dev/null 2>&1";
+    const int status = std::system(script.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
