@@ -10,7 +10,7 @@ constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAM
 const DialogItemTemplate kAboutItems[] = {
     {IDC_STATIC, u"static", u"#128", kChild | SS_ICON, 0, 14, 14, 21, 20},
     {IDC_STATIC, u"static", u"Quorvane, Version 1.0", kChild | WS_GROUP | SS_LEFT | SS_NOPREFIX, 0, 42, 14, 114, 8},
-    {IDC_STATIC, u"static", u"Background music for your business", kChild | WS_GROUP | SS_LEFT, 0, 42, 26, 114, 8},
+    {IDC_STATIC, u"static", u"Licensed background music", kChild | WS_GROUP | SS_LEFT, 0, 42, 26, 114, 8},
     {IDOK, u"button", u"OK", kChild | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON, 0, 113, 41, 50, 14},
 };
 
