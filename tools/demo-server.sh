@@ -307,10 +307,9 @@ write_ezstream_configs() {
       <mountpoint>/$m.ogg</mountpoint>
       <format>Ogg</format>
       <public>No</public>
-      <!-- libshout would send "no name"; Icecast drops a blank name, and
-           without an icy-name header libVLC keeps the URL credentials
-           instead of retrying through its ICY access without them. -->
-      <stream_name> </stream_name>
+      <!-- Named like a real station: Icecast then answers with icy-* headers,
+           which send the player's engine down its ICY path. -->
+      <stream_name>Quorvane ${CHANNEL_NAMES[$i]}</stream_name>
     </stream>
   </streams>
   <intakes>
