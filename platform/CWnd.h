@@ -67,6 +67,9 @@ public:
     void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
     void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
     BOOL IsIconic() const;
+    // Returns the window that had the focus before, as its object.
+    CWnd* SetFocus();
+    static CWnd* GetFocus();
 
     // Window timers: WM_TIMER with the id every elapse milliseconds until
     // killed. Setting an id again restarts it. Returns the id (0 on failure).
@@ -116,6 +119,9 @@ protected:
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg int OnCreate(LPCREATESTRUCT create);
     afx_msg void OnNcCalcSize(BOOL calcValidRects, NCCALCSIZE_PARAMS* params);
+    // A control's request goes back to the control (its reflected entry).
+    afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT measure);
+    afx_msg void OnSysColorChange();
 
     friend struct platform::detail::WindowAccess;
 };

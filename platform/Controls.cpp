@@ -65,6 +65,8 @@ QWidget* CreateButton(HWND window, QWidget* parent)
         button = new CheckBoxWidget(window, parent);
     } else {
         auto* push = new PushButtonWidget(window, parent);
+        // Repainted as the pointer comes and goes, for owner-drawn hot tracking.
+        push->setAttribute(Qt::WA_Hover);
         push->setAutoDefault(false);
         push->setDefault((window->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         button = push;
@@ -85,8 +87,10 @@ void DrawOwnerButton(HWND window)
     item.CtlType = ODT_BUTTON;
     item.CtlID = static_cast<UINT>(handle->id);
     item.itemAction = ODA_DRAWENTIRE;
+    // The toolkit leaves pointer tracking to the button's owner (mouse moves and
+    // leave notifications); here the button reports it as ODS_HOTLIGHT instead.
     item.itemState = (button->isDown() ? ODS_SELECTED : 0) | (button->hasFocus() ? ODS_FOCUS : 0) |
-                     (button->isEnabled() ? 0 : ODS_DISABLED);
+                     (button->isEnabled() ? 0 : ODS_DISABLED) | (button->underMouse() ? ODS_HOTLIGHT : 0);
     item.hwndItem = window;
     item.hDC = dc;
     const QRect client = ClientRectInWidget(window);

@@ -35,6 +35,7 @@ constexpr int COLOR_WINDOWTEXT = 8;
 constexpr int COLOR_HIGHLIGHT = 13;
 constexpr int COLOR_HIGHLIGHTTEXT = 14;
 constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNTEXT = 18;
 constexpr int COLOR_BTNSHADOW = 16;
 constexpr int COLOR_BTNHIGHLIGHT = 20;
 constexpr int COLOR_3DLIGHT = 22;
@@ -82,8 +83,19 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
                   DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                   DWORD pitchAndFamily, LPCWSTR faceName);
 HFONT CreateFontIndirectW(const LOGFONTW* logFont);
-// Copies up to size bytes of a font's LOGFONTW; returns the bytes copied (the
-// size needed when buffer is null), 0 for anything but a font.
+// A device bitmap's description (its bits are not reachable: bmBits is null).
+struct BITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+};
+
+// Copies up to size bytes of a font's LOGFONTW or a bitmap's BITMAP; returns the
+// bytes copied (the size needed when buffer is null), 0 for anything else.
 int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
 
 HBRUSH CreateSolidBrush(COLORREF color);

@@ -243,6 +243,7 @@ DWORD GetSysColor(int index)
         {COLOR_HIGHLIGHT, QPalette::Highlight, RGB(0, 120, 215)},
         {COLOR_HIGHLIGHTTEXT, QPalette::HighlightedText, RGB(255, 255, 255)},
         {COLOR_BTNFACE, QPalette::Button, RGB(240, 240, 240)},
+        {COLOR_BTNTEXT, QPalette::ButtonText, RGB(0, 0, 0)},
         {COLOR_BTNSHADOW, QPalette::Dark, RGB(160, 160, 160)},
         {COLOR_BTNHIGHLIGHT, QPalette::Light, RGB(255, 255, 255)},
         {COLOR_3DLIGHT, QPalette::Midlight, RGB(227, 227, 227)},
@@ -298,6 +299,21 @@ HFONT CreateFontIndirectW(const LOGFONTW* logFont)
 
 int GetObjectW(HGDIOBJ object, int size, LPVOID buffer)
 {
+    if (auto* bitmap = dynamic_cast<GdiImageBitmap*>(object)) {
+        if (size < 0)
+            return 0;
+        if (!buffer)
+            return static_cast<int>(sizeof(BITMAP));
+        BITMAP description{};
+        description.bmWidth = bitmap->image.width();
+        description.bmHeight = bitmap->image.height();
+        description.bmWidthBytes = bitmap->image.width() * 4;
+        description.bmPlanes = 1;
+        description.bmBitsPixel = 32;
+        const int copied = std::min(size, static_cast<int>(sizeof(BITMAP)));
+        std::memcpy(buffer, &description, static_cast<std::size_t>(copied));
+        return copied;
+    }
     auto* font = dynamic_cast<GdiFont*>(object);
     if (!font || size < 0)
         return 0;

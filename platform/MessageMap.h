@@ -125,6 +125,14 @@ protected:                                      \
     PLATFORM_MSG_ENTRY(WM_REFLECT_BASE + WM_MEASUREITEM,                             \
                        self->MeasureItem(reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); \
                        return TRUE;)
+// void OnMeasureItem(int nIDCtl, LPMEASUREITEMSTRUCT): the request as the parent gets it
+#define ON_WM_MEASUREITEM()                                                                   \
+    PLATFORM_MSG_ENTRY(WM_MEASUREITEM,                                                         \
+                       self->OnMeasureItem(static_cast<int>(wParam),                           \
+                                           reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)); \
+                       return TRUE;)
+// void OnSysColorChange()
+#define ON_WM_SYSCOLORCHANGE() PLATFORM_MSG_ENTRY(WM_SYSCOLORCHANGE, self->OnSysColorChange(); return 0;)
 // void OnLButtonDown(UINT nFlags, CPoint point)
 #define ON_WM_LBUTTONDOWN()                                                                         \
     PLATFORM_MSG_ENTRY(WM_LBUTTONDOWN,                                                               \

@@ -35,12 +35,14 @@ constexpr UINT WM_GETTEXTLENGTH = 0x000E;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_ERASEBKGND = 0x0014;
+constexpr UINT WM_SYSCOLORCHANGE = 0x0015;
 constexpr UINT WM_ICONERASEBKGND = 0x0027;
 constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_MEASUREITEM = 0x002C;
 constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
+constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
@@ -51,6 +53,15 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_USER = 0x0400;
+
+// SetWindowPos flags (WINDOWPOS::flags).
+constexpr UINT SWP_NOSIZE = 0x0001;
+constexpr UINT SWP_NOMOVE = 0x0002;
+constexpr UINT SWP_NOZORDER = 0x0004;
+constexpr UINT SWP_NOREDRAW = 0x0008;
+constexpr UINT SWP_NOACTIVATE = 0x0010;
+constexpr UINT SWP_FRAMECHANGED = 0x0020;
+constexpr UINT SWP_NOOWNERZORDER = 0x0200;
 
 // Key state flags of mouse messages.
 constexpr UINT MK_LBUTTON = 0x0001;
@@ -178,6 +189,7 @@ constexpr UINT ODA_FOCUS = 0x0004;
 constexpr UINT ODS_SELECTED = 0x0001;
 constexpr UINT ODS_DISABLED = 0x0004;
 constexpr UINT ODS_FOCUS = 0x0010;
+constexpr UINT ODS_HOTLIGHT = 0x0040;
 
 struct CREATESTRUCTW {
     LPVOID lpCreateParams;
@@ -261,6 +273,10 @@ inline BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 BOOL IsWindow(HWND window);
+// The keyboard focus: the window whose widget has it within its top-level
+// window. SetFocus returns the window that had it before.
+HWND SetFocus(HWND window);
+HWND GetFocus();
 // The desktop: its window rectangle is the primary screen.
 HWND GetDesktopWindow();
 int GetSystemMetrics(int index);

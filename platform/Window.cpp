@@ -4,6 +4,7 @@
 #include "platform/detail/WindowTesting.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -716,6 +717,29 @@ BOOL IsWindow(HWND window)
     return LiveWindow(window) && window != &Desktop();
 }
 
+HWND SetFocus(HWND window)
+{
+    const HWND previous = GetFocus();
+    WindowHandle* handle = LiveWindow(window);
+    if (handle && handle->widget && window != &Desktop())
+        handle->widget->setFocus(Qt::OtherFocusReason);
+    return previous;
+}
+
+HWND GetFocus()
+{
+    QWidget* widget = QApplication::focusWidget();
+    if (!widget) {
+        if (QWidget* active = QApplication::activeWindow())
+            widget = active->focusWidget();
+    }
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto* window = dynamic_cast<WindowWidget*>(widget))
+            return LiveWindow(window->m_window);
+    }
+    return nullptr;
+}
+
 HWND GetDesktopWindow()
 {
     return &Desktop();
@@ -991,6 +1015,16 @@ void CWnd::InvalidateRect(LPCRECT rect, BOOL erase)
     ::InvalidateRect(m_hWnd, rect, erase);
 }
 
+CWnd* CWnd::SetFocus()
+{
+    return FromHandle(::SetFocus(m_hWnd));
+}
+
+CWnd* CWnd::GetFocus()
+{
+    return FromHandle(::GetFocus());
+}
+
 BOOL CWnd::IsIconic() const
 {
     const WindowHandle* handle = LiveWindow(m_hWnd);
@@ -1134,6 +1168,16 @@ void CWnd::OnHScroll(UINT, UINT, CScrollBar*) { Default(); }
 void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
 int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
 void CWnd::OnNcCalcSize(BOOL, NCCALCSIZE_PARAMS*) { Default(); }
+void CWnd::OnSysColorChange() { Default(); }
+void CWnd::OnMeasureItem(int id, LPMEASUREITEMSTRUCT measure)
+{
+    CWnd* child = measure ? FromHandlePermanent(FindChild(m_hWnd, id)) : nullptr;
+    LRESULT result = 0;
+    if (child && child != this &&
+        child->OnChildNotify(WM_MEASUREITEM, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(measure), &result))
+        return;
+    Default();
+}
 
 // Message maps.
 
