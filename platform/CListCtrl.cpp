@@ -40,6 +40,9 @@ struct ListColumn {
 // The report view. There is no header control (every list here has
 // LVS_NOCOLUMNHEADER): columns are widths and texts only, and they cannot be
 // resized or reordered by the user.
+// The parent gets no notifications (LVN_ITEMCHANGED, NM_CLICK and the like):
+// it learns about the rows only by asking with the list view's messages.
+// Keys are handled by the widget itself and never arrive as window messages.
 class ListViewWidget : public MessageWidget<QWidget> {
 public:
     ListViewWidget(HWND window, QWidget* parent);
