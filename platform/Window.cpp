@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimerEvent>
+#include <deque>
 
 #include <algorithm>
 #include <map>
@@ -40,8 +41,18 @@ public:
         const int qtId = startTimer(static_cast<int>(std::clamp<UINT>(elapse, 10, 0x7FFFFFFF)), Qt::PreciseTimer);
         if (qtId == 0)
             return 0;
-        m_timers[id] = {qtId, proc};
+        m_timers[id] = {qtId, proc, elapse};
         return id;
+    }
+
+    bool Period(UINT_PTR id, UINT* period) const
+    {
+        const auto it = m_timers.find(id);
+        if (it == m_timers.end())
+            return false;
+        if (period)
+            *period = it->second.elapse;
+        return true;
     }
 
     bool Kill(UINT_PTR id)
@@ -74,6 +85,7 @@ private:
     struct Timer {
         int qtId;
         TIMERPROC proc;
+        UINT elapse;
     };
     HWND m_window;
     std::map<UINT_PTR, Timer> m_timers;
@@ -107,9 +119,9 @@ std::optional<QRect>& DesktopOverride()
     return rect;
 }
 
-std::vector<WindowClass>& Classes()
+std::deque<WindowClass>& Classes()
 {
-    static std::vector<WindowClass> classes;
+    static std::deque<WindowClass> classes; // windows keep pointers to their class
     return classes;
 }
 
@@ -661,6 +673,12 @@ void SetMenuChooser(std::function<UINT_PTR(HWND, const std::vector<MenuItemRecor
 std::vector<MenuItemRecord> MenuItems(HMENU menu)
 {
     return menu ? menu->items : std::vector<MenuItemRecord>();
+}
+
+bool RunningTimer(HWND window, UINT_PTR id, UINT* period)
+{
+    WindowHandle* handle = LiveWindow(window);
+    return handle && handle->timers && handle->timers->Period(id, period);
 }
 
 void SetDesktopRect(const RECT* rect)

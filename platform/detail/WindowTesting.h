@@ -29,6 +29,9 @@ std::vector<MenuItemRecord> MenuItems(HMENU menu);
 // for none. Without a chooser the menu opens for the user.
 void SetMenuChooser(std::function<UINT_PTR(HWND window, const std::vector<MenuItemRecord>& items)> chooser);
 
+// Whether the window's timer id is running, and its period.
+bool RunningTimer(HWND window, UINT_PTR id, UINT* period);
+
 // Stands in for the primary screen's rectangle; null goes back to the screen.
 void SetDesktopRect(const RECT* rect);
 

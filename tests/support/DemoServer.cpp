@@ -73,15 +73,18 @@ std::string TempBase()
 
 } // namespace
 
-DemoServer::DemoServer()
+DemoServer::DemoServer(int port)
     : m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh")
 {
     std::string dirTemplate = TempBase() + "/quorvane-demo-XXXXXX";
     if (mkdtemp(dirTemplate.data()) == nullptr)
         throw std::runtime_error("cannot create a directory for the demo server");
     m_dir = dirTemplate;
-    // Another run may take the port between choosing and binding it.
-    run("", 5);
+    // Another run may take a free port between choosing and binding it.
+    if (port > 0)
+        run(" --port " + std::to_string(port), 1);
+    else
+        run("", 5);
 }
 
 DemoServer::~DemoServer()

@@ -9,9 +9,9 @@
 
 class DemoServer {
 public:
-    // Starts the server; throws std::runtime_error with the script's own
-    // message when it cannot.
-    DemoServer();
+    // Starts the server on the given port (0: a free one); throws
+    // std::runtime_error with the script's own message when it cannot.
+    explicit DemoServer(int port = 0);
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;

@@ -1,0 +1,250 @@
+#include "platform/DataProtection.h"
+#include "platform/detail/TestResources.h"
+#include "platform/detail/WindowTesting.h"
+#include "tests/support/MainWindowHarness.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/WindowDriver.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct StoredSettings {
+    int remember = -100; // -100: leave the value out
+    const char16_t* login = nullptr;
+    const char16_t* storedPassword = nullptr;
+    int volume = -100;
+    int selected = -100;
+};
+
+} // namespace
+
+class SettingsTest : public MainWindowTest {
+protected:
+    void Store(const StoredSettings& s)
+    {
+        if (s.remember != -100)
+            App().WriteProfileInt(u"", u"Zapisz", s.remember);
+        if (s.login)
+            App().WriteProfileStringW(u"", u"Login", s.login);
+        if (s.storedPassword)
+            App().WriteProfileStringW(u"", u"Hasło", s.storedPassword);
+        if (s.volume != -100)
+            App().WriteProfileInt(u"", u"Sound Value", s.volume);
+        if (s.selected != -100)
+            App().WriteProfileInt(u"", u"Selected Item", s.selected);
+    }
+
+    struct Shown {
+        int check;
+        std::string login, password, volumeLabel;
+        int sliderPos;
+        std::vector<int> selected;
+    };
+
+    Shown OpenAndLook()
+    {
+        Shown shown{};
+        TestableQuorvaneDlg dlg;
+        RunModal(dlg, [&] {
+            shown.check = dlg.m_chkRemember.GetCheck();
+            shown.login = Text(dlg.m_editLogin);
+            shown.password = Text(dlg.m_editPassword);
+            shown.volumeLabel = Text(dlg.m_lblVolumeValue);
+            shown.sliderPos = dlg.m_sliderVolume.GetPos();
+            shown.selected = SelectedItems(dlg.m_channelList);
+            dlg.EndDialog(IDCANCEL);
+        });
+        return shown;
+    }
+};
+
+TEST_F(SettingsTest, FirstRunShowsTheDefaults)
+{
+    const Shown shown = OpenAndLook();
+    EXPECT_EQ(shown.check, 0);
+    EXPECT_EQ(shown.login, "");
+    EXPECT_EQ(shown.password, "");
+    EXPECT_EQ(shown.sliderPos, 100);
+    EXPECT_EQ(shown.volumeLabel, "100");
+    EXPECT_EQ(shown.selected, std::vector<int>{0});
+}
+
+TEST_F(SettingsTest, StoredValuesComeBack)
+{
+    CString protectedPassword;
+    ASSERT_TRUE(ProtectText(u"tajne@hasło/1", protectedPassword));
+    const struct {
+        const char* what;
+        StoredSettings stored;
+        int check;
+        const char* login;
+        const char* password;
+        const char* label;
+        int slider;
+        std::vector<int> selected;
+    } cases[] = {
+        {"remembered", {1, u"bar/7", protectedPassword, 35, 3}, 1, "bar/7", "tajne@hasło/1", "35", 35, {3}},
+        {"not remembered: login and password not read", {0, u"bar/7", protectedPassword, 0, 9}, 0, "", "", "0", 0, {9}},
+        {"any non-zero remember value counts", {7, u"x", u"clear-text", 100, 0}, 7, "x", "clear-text", "100", 100, {0}},
+        {"clear-text password read as it is", {1, u"a", u"qvp2:not-ours", 50, 0}, 1, "a", "qvp2:not-ours", "50", 50, {0}},
+        {"tampered protected password reads empty", {1, u"a", u"qvp1:AAAAinvalid", 50, 0}, 1, "a", "", "50", 50, {0}},
+        {"no selection stored", {0, nullptr, nullptr, 100, -1}, 0, "", "", "100", 100, {}},
+        {"selection past the list", {0, nullptr, nullptr, 100, 10}, 0, "", "", "100", 100, {}},
+        {"selection below -1", {0, nullptr, nullptr, 100, -2}, 0, "", "", "100", 100, {}},
+        {"volume above range: label as read, trackbar at its end", {0, nullptr, nullptr, 150, 0}, 0, "", "", "150", 100, {0}},
+        {"volume below range", {0, nullptr, nullptr, -5, 0}, 0, "", "", "-5", 0, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store(c.stored);
+        const Shown shown = OpenAndLook();
+        EXPECT_EQ(shown.check != 0, c.check != 0);
+        EXPECT_EQ(shown.login, c.login);
+        EXPECT_EQ(shown.password, c.password);
+        EXPECT_EQ(shown.volumeLabel, c.label);
+        EXPECT_EQ(shown.sliderPos, c.slider);
+        EXPECT_EQ(shown.selected, c.selected);
+    }
+}
+
+TEST_F(SettingsTest, GarbageInEveryValueGivesTheDefaults)
+{
+    const std::string dir = m_configHome + "/Quorvane";
+    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    FILE* file = fopen((dir + "/" + ToUtf8(AfxGetAppName()) + ".conf").c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    fputs("[General]\nZapisz=yes please\nSound%20Value=loud\nSelected%20Item=@Variant(\\0\\0\\0\\x7f)\n"
+          "Login=@ByteArray(\\xff)\nHas%U0142o=@Rect(1 2 3 4)\n\x01\x02 garbage line\n",
+          file);
+    fclose(file);
+    const Shown shown = OpenAndLook();
+    EXPECT_EQ(shown.check, 0);
+    EXPECT_EQ(shown.sliderPos, 100);
+    EXPECT_EQ(shown.volumeLabel, "100");
+    EXPECT_EQ(shown.selected, std::vector<int>{0});
+}
+
+TEST_F(SettingsTest, CloseCommandSavesAndTheNextStartShowsIt)
+{
+    {
+        TestableQuorvaneDlg dlg;
+        RunModal(dlg, [&] {
+            dlg.m_chkRemember.SetCheck(1);
+            dlg.m_editLogin.SetWindowTextW(u"bar/7");
+            dlg.m_editPassword.SetWindowTextW(u"sekret@1");
+            dlg.m_channelList.SetItemState(0, 0, LVIS_SELECTED);
+            dlg.m_channelList.SetItemState(6, LVIS_SELECTED, LVIS_SELECTED);
+            dlg.m_sliderVolume.SetPos(42);
+            dlg.SendMessage(WM_CLOSE);
+        });
+    }
+    const std::string file = SettingsFileText();
+    EXPECT_EQ(file.find("sekret"), std::string::npos) << "the password must never be stored in clear";
+    EXPECT_NE(file.find("qvp1:"), std::string::npos) << file;
+
+    const Shown shown = OpenAndLook();
+    EXPECT_NE(shown.check, 0);
+    EXPECT_EQ(shown.login, "bar/7");
+    EXPECT_EQ(shown.password, "sekret@1");
+    EXPECT_EQ(shown.sliderPos, 42);
+    EXPECT_EQ(shown.volumeLabel, "42");
+    EXPECT_EQ(shown.selected, std::vector<int>{6});
+}
+
+TEST_F(SettingsTest, UncheckedBoxAtCloseForgetsLoginAndPassword)
+{
+    Store({1, u"bar/7", u"old-clear", 80, 2});
+    {
+        TestableQuorvaneDlg dlg;
+        RunModal(dlg, [&] {
+            dlg.m_chkRemember.SetCheck(0);
+            dlg.m_channelList.SetItemState(2, 0, LVIS_SELECTED);
+            dlg.SendMessage(WM_CLOSE);
+        });
+    }
+    EXPECT_EQ(App().GetProfileIntW(u"", u"Zapisz", 5), 0u);
+    EXPECT_EQ(ToUtf8(App().GetProfileStringW(u"", u"Login", u"absent")), "");
+    EXPECT_EQ(ToUtf8(App().GetProfileStringW(u"", u"Hasło", u"absent")), "");
+    EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Selected Item", 5)), -1);
+    const Shown shown = OpenAndLook();
+    EXPECT_EQ(shown.login, "");
+    EXPECT_EQ(shown.password, "");
+    EXPECT_TRUE(shown.selected.empty());
+}
+
+TEST_F(SettingsTest, EscapeAndEnterEndTheWindowWithoutSaving)
+{
+    const struct {
+        const char* what;
+        Qt::Key key;
+        INT_PTR result;
+    } cases[] = {{"Escape", Qt::Key_Escape, IDCANCEL}, {"Enter in the login box", Qt::Key_Return, IDOK}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestableQuorvaneDlg dlg;
+        const INT_PTR result = RunModal(dlg, [&] {
+            dlg.m_chkRemember.SetCheck(1);
+            dlg.m_editLogin.SetWindowTextW(u"someone");
+            dlg.m_editLogin.SetFocus();
+            PressKey(WidgetOf(dlg.m_editLogin.GetSafeHwnd()), c.key);
+        });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(SettingsFileText().find("someone"), std::string::npos);
+        EXPECT_EQ(App().GetProfileIntW(u"", u"Zapisz", 0), 0u);
+    }
+}
+
+TEST_F(MainWindowTest, OpensWithTheTenChannelsTheStoredSelectionAndNothingPlaying)
+{
+    App().WriteProfileInt(u"", u"Selected Item", 3);
+    TestableQuorvaneDlg dlg;
+    RunModal(dlg, [&] {
+        CListCtrl& list = dlg.m_channelList;
+        ASSERT_EQ(list.GetItemCount(), 10);
+        EXPECT_EQ(ToUtf8(list.GetItemText(0, 0)), "PUB 1");
+        EXPECT_EQ(ToUtf8(list.GetItemText(3, 0)), "RESTAURANT");
+        EXPECT_EQ(ToUtf8(list.GetItemText(9, 0)), "CHRISTMAS");
+        EXPECT_EQ(SelectedItems(list), std::vector<int>{3});
+        // Restored as selected only: no focus state, and nothing started.
+        EXPECT_EQ(list.GetItemState(3, LVIS_FOCUSED), 0u);
+        EXPECT_EQ(dlg.m_watchdogTimer, 0u);
+        EXPECT_FALSE(dlg.m_timeChanged);
+        EXPECT_EQ(dlg.m_player->Address(), "");
+        dlg.EndDialog(IDCANCEL);
+    });
+}
+
+TEST_F(MainWindowTest, WindowMenuEndsWithTheAboutEntryAndItsIdsOpenTheAboutBox)
+{
+    TestableQuorvaneDlg dlg;
+    RunModal(dlg, [&] {
+        CMenu* menu = dlg.GetSystemMenu(FALSE);
+        ASSERT_NE(menu, nullptr);
+        const std::vector<platform::detail::MenuItemRecord> items = platform::detail::MenuItems(menu->m_hMenu);
+        ASSERT_GE(items.size(), 2u);
+        EXPECT_TRUE(items[items.size() - 2].flags & MF_SEPARATOR);
+        EXPECT_EQ(items.back().id, 16u);
+        EXPECT_EQ(ToUtf8(CString(items.back().text.c_str())), "&About Quorvane...");
+
+        for (UINT id : {16u, 17u, 31u}) {
+            SCOPED_TRACE(id);
+            bool aboutShown = false;
+            // The About box runs modally inside the handler: close it from the event loop.
+            QTimer::singleShot(200, [&] {
+                QWidget* about = QApplication::activeModalWidget();
+                aboutShown = about && about->windowTitle() == "About Quorvane";
+                if (about)
+                    about->close();
+            });
+            dlg.SendMessage(WM_SYSCOMMAND, id, 0);
+            EXPECT_TRUE(aboutShown);
+        }
+        dlg.EndDialog(IDCANCEL);
+    });
+}

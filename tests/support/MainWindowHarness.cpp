@@ -1,0 +1,51 @@
+#include "tests/support/MainWindowHarness.h"
+
+#include "tests/support/QtTestApp.h"
+
+namespace {
+// The one application object of a test program, as in the player itself.
+CWinApp g_application;
+} // namespace
+
+void MainWindowTest::SetUp()
+{
+    TempUserFolders::SetUp();
+    g_application.SetRegistryKey(u"Quorvane");
+    Gdiplus::GdiplusStartup(&m_gdiplusToken, &m_gdiplusInput, nullptr);
+}
+
+void MainWindowTest::TearDown()
+{
+    Gdiplus::GdiplusShutdown(m_gdiplusToken);
+    TempUserFolders::TearDown();
+}
+
+CWinApp& MainWindowTest::App()
+{
+    return g_application;
+}
+
+std::string MainWindowTest::SettingsFileText() const
+{
+    return ReadWholeFile(m_configHome + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf");
+}
+
+std::string MainWindowTest::Text(CWnd& control)
+{
+    CString text;
+    control.GetWindowTextW(text);
+    return ToUtf8(text);
+}
+
+int MainWindowTest::SelectedItem(CListCtrl& list)
+{
+    return list.GetNextItem(-1, LVNI_SELECTED);
+}
+
+std::vector<int> MainWindowTest::SelectedItems(CListCtrl& list)
+{
+    std::vector<int> selected;
+    for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED))
+        selected.push_back(i);
+    return selected;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The main window under test: its own user folders, an application object for
+// the settings, GDI+ running, and access to the window's handlers.
+#include "platform/CWinApp.h"
+#include "platform/Gdiplus.h"
+#include "tests/support/TempUserFolders.h"
+#include "ui/QuorvaneDlg.h"
+
+#include <string>
+
+class TestableQuorvaneDlg : public CQuorvaneDlg {
+public:
+    using CQuorvaneDlg::OnBnClickedNext;
+    using CQuorvaneDlg::OnBnClickedPause;
+    using CQuorvaneDlg::OnBnClickedPlay;
+    using CQuorvaneDlg::OnBnClickedPrevious;
+    using CQuorvaneDlg::OnBnClickedStop;
+    using CQuorvaneDlg::OnTimer;
+    using CQuorvaneDlg::PlayChannel;
+};
+
+class MainWindowTest : public TempUserFolders {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    CWinApp& App();
+    std::string SettingsFileText() const;
+    static std::string Text(CWnd& control);
+    static int SelectedItem(CListCtrl& list);
+    static std::vector<int> SelectedItems(CListCtrl& list);
+
+private:
+    ULONG_PTR m_gdiplusToken = 0;
+    Gdiplus::GdiplusStartupInput m_gdiplusInput;
+};

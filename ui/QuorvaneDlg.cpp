@@ -1,0 +1,119 @@
+#include "ui/QuorvaneDlg.h"
+
+#include "platform/Resources.h"
+#include "ui/AboutDlg.h"
+#include "ui/ResourceIds.h"
+
+CQuorvaneDlg::CQuorvaneDlg(CWnd* /*pParent*/)
+    : CDialogEx(IDD_QUORVANE_DIALOG, nullptr),
+      m_hIcon(nullptr),
+      m_watchdogTimer(0),
+      m_player(new StreamPlayer()),
+      m_timeChanged(false)
+{
+    m_hIcon = ::LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+}
+
+CQuorvaneDlg::~CQuorvaneDlg()
+{
+    // The engine goes first, so no time-changed callback can reach a half-destroyed window.
+    delete m_player;
+    m_player = nullptr;
+    if (m_hIcon)
+        DestroyIcon(m_hIcon);
+}
+
+void CQuorvaneDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialogEx::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_PLAY, m_btnPlay);
+    DDX_Control(pDX, IDC_PAUSE, m_btnPause);
+    DDX_Control(pDX, IDC_STOP, m_btnStop);
+    DDX_Control(pDX, IDC_PREVIOUS, m_btnPrevious);
+    DDX_Control(pDX, IDC_NEXT, m_btnNext);
+    DDX_Control(pDX, IDC_LOGIN_CAPTION, m_lblLogin);
+    DDX_Control(pDX, IDC_PASSWORD_CAPTION, m_lblPassword);
+    DDX_Control(pDX, IDC_LOGIN, m_editLogin);
+    DDX_Control(pDX, IDC_PASSWORD, m_editPassword);
+    DDX_Control(pDX, IDC_REMEMBER, m_chkRemember);
+    DDX_Control(pDX, IDC_VOLUME_CAPTION, m_lblVolume);
+    DDX_Control(pDX, IDC_VOLUME, m_sliderVolume);
+    DDX_Control(pDX, IDC_VOLUME_VALUE, m_lblVolumeValue);
+}
+
+BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialogEx)
+    ON_WM_SYSCOMMAND()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_ERASEBKGND()
+    ON_BN_CLICKED(IDC_PLAY, &CQuorvaneDlg::OnBnClickedPlay)
+    ON_WM_CLOSE()
+    ON_BN_CLICKED(IDC_NEXT, &CQuorvaneDlg::OnBnClickedNext)
+    ON_BN_CLICKED(IDC_PREVIOUS, &CQuorvaneDlg::OnBnClickedPrevious)
+    ON_BN_CLICKED(IDC_PAUSE, &CQuorvaneDlg::OnBnClickedPause)
+    ON_BN_CLICKED(IDC_STOP, &CQuorvaneDlg::OnBnClickedStop)
+    ON_WM_TIMER()
+    ON_WM_HSCROLL()
+END_MESSAGE_MAP()
+
+BOOL CQuorvaneDlg::OnInitDialog()
+{
+    CDialogEx::OnInitDialog();
+
+    if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        CString strAboutMenu;
+        strAboutMenu.LoadStringW(IDS_ABOUTBOX);
+        if (!strAboutMenu.IsEmpty()) {
+            pSysMenu->AppendMenuW(MF_SEPARATOR);
+            pSysMenu->AppendMenuW(MF_STRING, IDM_ABOUTBOX, strAboutMenu);
+        }
+    }
+
+    SetIcon(m_hIcon, TRUE);
+    SetIcon(m_hIcon, FALSE);
+
+    LoadSettings();
+    m_player->AttachTimeChanged(TimeChangedCallback, this);
+    LoadChannelCatalogue();
+    LayoutControls();
+    RestoreSelectedChannel();
+    return TRUE;
+}
+
+void CQuorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
+{
+    if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
+        CAboutDlg dlgAbout;
+        dlgAbout.DoModal();
+    } else {
+        CDialogEx::OnSysCommand(nID, lParam);
+    }
+}
+
+void CQuorvaneDlg::OnPaint()
+{
+    if (IsIconic()) {
+        CPaintDC dc(this);
+        SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+        const int cxIcon = GetSystemMetrics(SM_CXICON);
+        const int cyIcon = GetSystemMetrics(SM_CYICON);
+        CRect rect;
+        GetClientRect(&rect);
+        const int x = (rect.Width() - cxIcon + 1) / 2;
+        const int y = (rect.Height() - cyIcon + 1) / 2;
+        dc.DrawIcon(x, y, m_hIcon);
+    } else {
+        CDialogEx::OnPaint();
+    }
+}
+
+HCURSOR CQuorvaneDlg::OnQueryDragIcon()
+{
+    return static_cast<HCURSOR>(m_hIcon);
+}
+
+void CQuorvaneDlg::OnClose()
+{
+    SaveSettings();
+    CDialogEx::OnClose();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The main window: the one dialog of the player, owner of everything that lasts.
+#include "platform/CDialog.h"
+#include "platform/Controls.h"
+#include "player/StreamPlayer.h"
+#include "ui/ButtonST.h"
+#include "ui/ListCtrlEx.h"
+#include "ui/Picture.h"
+
+#include <atomic>
+
+class CQuorvaneDlg : public CDialogEx {
+public:
+    explicit CQuorvaneDlg(CWnd* pParent = nullptr);
+    ~CQuorvaneDlg() override;
+
+    HICON m_hIcon;
+    CPicture m_logo;
+    CListCtrlEx m_channelList;
+    CButtonST m_btnPlay;
+    CButtonST m_btnPause;
+    CButtonST m_btnStop;
+    CButtonST m_btnPrevious;
+    CButtonST m_btnNext;
+    CStatic m_lblLogin;
+    CStatic m_lblPassword;
+    CEdit m_editLogin;
+    CEdit m_editPassword;
+    CButton m_chkRemember;
+    CStatic m_lblVolume;
+    CSliderCtrl m_sliderVolume;
+    CStatic m_lblVolumeValue;
+    UINT_PTR m_watchdogTimer;
+    StreamPlayer* m_player;
+    std::atomic<bool> m_timeChanged;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg void OnPaint();
+    afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+    afx_msg void OnBnClickedPlay();
+    afx_msg void OnClose();
+    afx_msg void OnBnClickedNext();
+    afx_msg void OnBnClickedPrevious();
+    afx_msg void OnBnClickedPause();
+    afx_msg void OnBnClickedStop();
+    afx_msg void OnTimer(UINT_PTR nIDEvent);
+    afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+
+    void LoadChannelCatalogue();
+    void LoadSettings();
+    void RestoreSelectedChannel();
+    void SaveSettings();
+    void LayoutControls();
+    void LayoutTransportButtons();
+    void PlayChannel(int index);
+    void SetPlayButtonFace(int imageId);
+
+    DECLARE_MESSAGE_MAP()
+};
+
+// Attached to the engine's time-changed event; runs on the engine's thread.
+void TimeChangedCallback(const libvlc_event_t* event, void* userData);

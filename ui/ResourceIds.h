@@ -1,0 +1,27 @@
+#pragma once
+// Ids of the executable's resources and of the main window's controls.
+
+constexpr unsigned IDR_MAINFRAME = 128;   // the application icon
+constexpr unsigned IDS_ABOUTBOX = 101;
+constexpr unsigned IDD_ABOUTBOX = 100;
+constexpr unsigned IDD_QUORVANE_DIALOG = 102;
+constexpr unsigned IDM_ABOUTBOX = 0x0010; // the window menu's About command
+
+constexpr int IDC_CHANNEL_LIST = 1001;
+constexpr int IDC_PLAY = 1004;
+constexpr int IDC_PAUSE = 1005;
+constexpr int IDC_STOP = 1006;
+constexpr int IDC_PREVIOUS = 1007;
+constexpr int IDC_NEXT = 1008;
+constexpr int IDC_LOGIN = 1009;
+constexpr int IDC_REMEMBER = 1010;
+constexpr int IDC_PASSWORD = 1011;
+constexpr int IDC_LOGIN_CAPTION = 1012;
+constexpr int IDC_PASSWORD_CAPTION = 1013;
+constexpr int IDC_VOLUME = 1014;
+constexpr int IDC_VOLUME_CAPTION = 1015;
+constexpr int IDC_VOLUME_VALUE = 1016;
+
+constexpr int IDB_LOGO = 139;
+constexpr int IDB_FACE_PLAY = 159;     // faces 159..163: play, pause, stop, previous, next
+constexpr int IDB_FACE_PLAYING = 164;
