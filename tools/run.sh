@@ -10,7 +10,10 @@ cmake --build build -j"$(nproc)" --target Quorvane
 
 demo_dir="$(mktemp -d /tmp/quorvane-demo.XXXXXX)"
 chmod 755 "$demo_dir"
-stop_server() { bash tools/demo-server.sh stop --dir "$demo_dir" >/dev/null 2>&1 || true; }
+stop_server() {
+  bash tools/demo-server.sh stop --dir "$demo_dir" >/dev/null 2>&1 || true
+  rm -rf "$demo_dir"
+}
 trap stop_server EXIT INT TERM
 
 server_info="$(bash tools/demo-server.sh start --port 8000 --dir "$demo_dir")"
