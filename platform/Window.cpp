@@ -956,7 +956,8 @@ void CWnd::GetWindowRect(LPRECT rect) const
     else if (!handle->widget)
         *rect = RECT{};
     else if (IsTopLevel(handle))
-        *rect = ToRect(handle->widget->frameGeometry());
+        *rect = ToRect(QRect(handle->widget->frameGeometry().topLeft(),
+                             handle->widget->frameGeometry().size() - handle->belowFrame));
     else
         *rect = ToRect(QRect(handle->widget->mapToGlobal(QPoint(0, 0)), handle->widget->size()));
 }
@@ -1008,6 +1009,8 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
         const int frameWidth = frame.width() - client.width();
         const int frameHeight = frame.height() - client.height();
         const QSize size(std::max(0, width - frameWidth), std::max(0, height - frameHeight));
+        handle->belowFrame = QSize(std::max(0, std::min(frameWidth, frameWidth - width)),
+                                   std::max(0, std::min(frameHeight, frameHeight - height)));
         widget->move(x, y);
         if (handle->style & WS_THICKFRAME)
             widget->resize(size);

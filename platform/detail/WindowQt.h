@@ -123,6 +123,9 @@ struct WindowHandle {
     std::u16string text;
     // The border between the widget's edge and the client area (child windows).
     QMargins nonClient;
+    // How much narrower and lower than its own frame a top-level window was made
+    // (its client area is then empty); Qt has no such size, the window rectangle does.
+    QSize belowFrame{0, 0};
     std::unique_ptr<platform::detail::TimerTarget> timers;
     HMENU systemMenu = nullptr;
     HICON bigIcon = nullptr;

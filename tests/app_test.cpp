@@ -1,0 +1,222 @@
+// The application object's whole run, in this process and as the real
+// executable on a virtual X display.
+#include "app/QuorvaneApp.h"
+#include "platform/detail/GdiplusTracking.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/TempUserFolders.h"
+#include "tests/support/WindowDriver.h"
+#include "ui/QuorvaneDlg.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QSettings>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+
+namespace {
+
+struct AppRun {
+    BOOL result = TRUE;
+    bool windowShown = false;
+    bool mainWindowIsTheDialog = false;
+    bool gdiplusStartedWhileOpen = false;
+    int liveBitmapsWhileOpen = 0;
+    bool timedOut = false;
+};
+
+// Runs theApp.InitInstance(); once the main window is up, end is given it.
+AppRun RunApplication(const std::function<void(CWnd& mainWindow)>& end)
+{
+    AppRun run;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        CWnd* main = theApp.m_pMainWnd;
+        QWidget* widget = main ? WidgetOf(main->GetSafeHwnd()) : nullptr;
+        if (run.windowShown || !widget || !widget->isVisible())
+            return;
+        run.windowShown = true;
+        run.mainWindowIsTheDialog = dynamic_cast<CQuorvaneDlg*>(main) != nullptr;
+        run.gdiplusStartedWhileOpen = Gdiplus::detail::IsStarted();
+        run.liveBitmapsWhileOpen = Gdiplus::detail::LiveBitmapCount();
+        end(*main);
+    });
+    poll.start();
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&] {
+        run.timedOut = true;
+        if (auto* dialog = dynamic_cast<CDialog*>(theApp.m_pMainWnd))
+            dialog->EndDialog(kTimedOut);
+    });
+    limit.start(10000);
+    run.result = theApp.InitInstance();
+    return run;
+}
+
+bool AnyWindowVisible()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible())
+            return true;
+    }
+    return false;
+}
+
+std::string Quoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+} // namespace
+
+class AppTest : public TempUserFolders {
+protected:
+    std::string SettingsFile() const
+    {
+        return m_configHome + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf";
+    }
+};
+
+TEST_F(AppTest, GdiplusStopsOnlyAfterTheWindowAndEveryPictureAreGone)
+{
+    const int shutdownsBefore = Gdiplus::detail::LastShutdown().shutdowns;
+    const AppRun run = RunApplication([](CWnd& main) { WidgetOf(main.GetSafeHwnd())->close(); });
+    ASSERT_FALSE(run.timedOut);
+    ASSERT_TRUE(run.windowShown);
+    EXPECT_TRUE(run.mainWindowIsTheDialog);
+    EXPECT_TRUE(run.gdiplusStartedWhileOpen);
+    // Logo, covers and button faces were alive while the window was up.
+    EXPECT_GT(run.liveBitmapsWhileOpen, 0);
+    EXPECT_EQ(run.result, FALSE);
+
+    // The window object is gone with all its pictures; GDI+ is still running.
+    EXPECT_EQ(Gdiplus::detail::LiveBitmapCount(), 0);
+    EXPECT_TRUE(Gdiplus::detail::IsStarted());
+    EXPECT_EQ(Gdiplus::detail::LastShutdown().shutdowns, shutdownsBefore);
+
+    theApp.ExitInstance();
+    EXPECT_FALSE(Gdiplus::detail::IsStarted());
+    EXPECT_EQ(Gdiplus::detail::LastShutdown().shutdowns, shutdownsBefore + 1);
+    EXPECT_EQ(Gdiplus::detail::LastShutdown().liveBitmapsAtLastShutdown, 0);
+}
+
+TEST_F(AppTest, HoweverTheWindowEndsTheApplicationEnds)
+{
+    // The settings are named after this executable.
+    EXPECT_EQ(ToUtf8(AfxGetAppName()), "app_test");
+    const struct {
+        const char* what;
+        std::function<void(CWnd&)> end;
+        bool saved;
+    } cases[] = {
+        {"close command", [](CWnd& main) { WidgetOf(main.GetSafeHwnd())->close(); }, true},
+        {"Escape", [](CWnd& main) { PressKey(WidgetOf(main.GetSafeHwnd()), Qt::Key_Escape); }, false},
+        {"Enter in the login box",
+         [](CWnd& main) {
+             auto& dlg = static_cast<CQuorvaneDlg&>(main);
+             dlg.m_editLogin.SetFocus();
+             PressKey(WidgetOf(dlg.m_editLogin.GetSafeHwnd()), Qt::Key_Return);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(SettingsFile());
+        const AppRun run = RunApplication(c.end);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_TRUE(run.windowShown);
+        EXPECT_EQ(run.result, FALSE) << "no message loop follows the window";
+        EXPECT_FALSE(AnyWindowVisible()) << "no second window follows it";
+        EXPECT_EQ(std::filesystem::exists(SettingsFile()), c.saved);
+        theApp.ExitInstance();
+    }
+}
+
+// The real executable, run on a virtual X display and closed with Alt+F4.
+class RealExecutableTest : public TempUserFolders {
+protected:
+    int RunWindowSession(const std::string& executable, const std::string& extra = "")
+    {
+        const std::string command =
+            Quoted(QUORVANE_WINDOW_SESSION) + " " + Quoted(executable) + " " + extra + " >" +
+            Quoted(m_root + "/session.log") + " 2>&1";
+        const int status = std::system(command.c_str());
+        if (status != 0)
+            ADD_FAILURE() << "window session failed:\n" << ReadWholeFile(m_root + "/session.log");
+        return status;
+    }
+
+    std::string CopyPlayerAs(const std::string& name)
+    {
+        const std::filesystem::path bin = std::filesystem::path(m_root) / "bin";
+        std::filesystem::create_directories(bin);
+        const std::filesystem::path copy = bin / name;
+        std::filesystem::copy_file(QUORVANE_EXECUTABLE, copy);
+        std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+        return copy.string();
+    }
+
+    std::string SettingsOf(const std::string& name) const { return m_configHome + "/Quorvane/" + name + ".conf"; }
+
+    static QString Value(const std::string& file, const char* key)
+    {
+        const QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
+        return settings.value(key).toString();
+    }
+};
+
+TEST_F(RealExecutableTest, ACopyUnderAnotherNameReadsAndWritesAnotherSettingsFile)
+{
+    const std::string player = CopyPlayerAs("Quorvane");
+    const std::string other = CopyPlayerAs("QuorvaneBar");
+    std::filesystem::create_directories(m_configHome + "/Quorvane");
+    {
+        std::ofstream seeded(SettingsOf("Quorvane"));
+        seeded << "[General]\nSound%20Value=30\nSelected%20Item=4\n";
+    }
+
+    ASSERT_EQ(RunWindowSession(player), 0);
+    // Read at the start and written back by the close command.
+    EXPECT_EQ(Value(SettingsOf("Quorvane"), "Sound Value"), "30");
+    EXPECT_EQ(Value(SettingsOf("Quorvane"), "Selected Item"), "4");
+    EXPECT_EQ(Value(SettingsOf("Quorvane"), "Zapisz"), "0");
+    const std::string afterFirst = ReadWholeFile(SettingsOf("Quorvane"));
+
+    ASSERT_EQ(RunWindowSession(other), 0);
+    // The other name started from nothing: its own file, with the defaults.
+    ASSERT_TRUE(std::filesystem::exists(SettingsOf("QuorvaneBar")));
+    EXPECT_EQ(Value(SettingsOf("QuorvaneBar"), "Sound Value"), "100");
+    EXPECT_EQ(Value(SettingsOf("QuorvaneBar"), "Selected Item"), "0");
+    EXPECT_EQ(ReadWholeFile(SettingsOf("Quorvane")), afterFirst);
+}
+
+TEST_F(RealExecutableTest, ScreenshotOfTheWindow)
+{
+    const std::string screenshot = std::string(QUORVANE_BUILD_DIR) + "/screenshots/main-window.png";
+    std::filesystem::remove(screenshot);
+    ASSERT_EQ(RunWindowSession(QUORVANE_EXECUTABLE, "--screenshot " + Quoted(screenshot)), 0);
+    const QImage shown = QImage(QString::fromStdString(screenshot)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), QSize(1920, 1080));
+    // Without a window manager the client area stands at the screen's corner,
+    // the logo at its top left.
+    const QImage logo = QImage(":/PNG/139").convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < logo.height(); ++y) {
+        for (int x = 0; x < logo.width(); ++x)
+            differing += shown.pixel(x, y) != logo.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0);
+    std::cout << "screenshot: " << screenshot << "\n";
+}
