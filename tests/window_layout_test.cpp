@@ -113,7 +113,7 @@ protected:
     }
 };
 
-TEST_F(WindowLayoutTest, WorkedExampleForA1080HighDesktopControlByControl)
+TEST_F(WindowLayoutTest, EveryControlPlacedForA1080PixelHighDesktop)
 {
     WithOpenWindow([&](TestableQuorvaneDlg& dlg) {
         const Frame frame = FrameOf(dlg);
