@@ -314,7 +314,8 @@ TEST_F(DialogTest, KeyboardEndsTheDialogThroughOkAndCancel)
                 focus->setFocus();
                 PressKey(focus, keyCase.key);
             },
-            300);
+            // Only the push button's case runs to the limit; the others end at once, even on a slow build.
+            keyCase.result == kTimedOut ? 300 : 5000);
         EXPECT_EQ(result, keyCase.result);
         EXPECT_EQ(dialog.log, keyCase.log);
         EXPECT_TRUE(dialog.sysCommands.empty());
