@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Benchmarks of the player against VLC, side by side, on the local demo stream:
+#   start to window shown            Quorvane  vs  vlc (its Qt interface)
+#   play to first playback time      Quorvane  vs  cvlc on the same stream
+#   CPU and peak memory, 60 s play   Quorvane  vs  cvlc and vlc
+#   memory growth over 200 channel switches in Quorvane
+# Prints figures and ratios (ours / VLC). It never fails on a number: it fails
+# only when it cannot run at all.
+#
+# Usage: bench/run.sh            (BENCH_QUICK=1 for a short smoke run)
+#
+# The player's channel addresses name 127.0.0.1:8000. When run as root the
+# benchmark takes a private network namespace, so its port 8000 never meets
+# anyone else's; otherwise port 8000 must be free and the script refuses to
+# start when it is not.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT="$PWD"
+BUILD="$ROOT/build-bench"
+
+# Packages the benchmark alone needs (not the product nor its tests).
+BENCH_PACKAGES=(time hyperfine vlc vlc-plugin-qt pulseaudio pulseaudio-utils jq curl xvfb xdotool x11-utils)
+
+install_bench_packages() {
+  local missing=() p
+  for p in "${BENCH_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "bench: installing ${missing[*]}" >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+port_8000_in_use() {
+  cat /proc/net/tcp /proc/net/tcp6 2>/dev/null |
+    awk '$4 == "0A" { sub(/.*:/, "", $2); if ($2 == "1F40") found = 1 } END { exit !found }'
+}
+
+# Inside the private network (or on a free port 8000): sound server, stream
+# server, then the measurements on a virtual X display.
+work=""
+pulse_pid=""
+cleanup() {
+  [ -n "$work" ] || return 0
+  bash "$ROOT/tools/demo-server.sh" stop --dir "$work/server" >/dev/null 2>&1 || true
+  if [ -n "$pulse_pid" ]; then
+    kill "$pulse_pid" 2>/dev/null || true
+    wait "$pulse_pid" 2>/dev/null || true
+  fi
+  if [ -n "${BENCH_KEEP:-}" ]; then echo "bench: work folder kept: $work" >&2; else rm -rf "$work"; fi
+}
+
+serve_and_measure() {
+  work="$(mktemp -d /tmp/quorvane-bench.XXXXXX)"
+  chmod 755 "$work"
+  export BENCH_WORK="$work" BENCH_BUILD="$BUILD"
+  trap cleanup EXIT
+  trap 'exit 130' INT TERM
+
+  mkdir -p "$work/server" "$work/pulse"
+  chmod 755 "$work/server"
+  local run_as=()
+  if [ "$(id -u)" -eq 0 ]; then
+    run_as=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
+    chown nobody "$work/pulse"
+  fi
+  chmod 700 "$work/pulse"
+
+  # A sound server with a null sink: every player gets a real audio device
+  # that consumes samples at the stream's own pace.
+  env -i PATH=/usr/bin:/bin HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" "${run_as[@]}" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
+    -L "module-null-sink sink_name=bench" \
+    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
+    >"$work/pulse.log" 2>&1 &
+  pulse_pid=$!
+  export BENCH_PULSE="unix:$work/pulse/native"
+  local i
+  for i in $(seq 1 100); do
+    [ -S "$work/pulse/native" ] && break
+    sleep 0.1
+  done
+  [ -S "$work/pulse/native" ] || { cat "$work/pulse.log" >&2; echo "bench: the sound server did not start" >&2; exit 1; }
+
+  mkdir -p "$BUILD/bench-audio-cache"
+  bash "$ROOT/tools/demo-server.sh" start --port 8000 --dir "$work/server" --watch-pid $$ \
+    --audio-cache "$BUILD/bench-audio-cache" >"$work/server.info"
+
+  xvfb-run -a -s "-ac -screen 0 1280x1024x24 -nolisten tcp" bash "$ROOT/bench/measure.sh"
+}
+
+if [ "${1:-}" = "--in-private-network" ]; then
+  ip link set lo up
+  serve_and_measure
+  exit 0
+fi
+
+install_bench_packages
+bash tools/install-deps.sh
+echo "bench: building the player in $BUILD" >&2
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF >/dev/null
+cmake --build "$BUILD" -j2 --target Quorvane >/dev/null
+gcc -O2 -Wall -Wextra -shared -fPIC -o "$BUILD/timechange-probe.so" bench/timechange-probe.c -ldl
+
+if [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
+  exec unshare --net bash "$ROOT/bench/run.sh" --in-private-network
+fi
+if port_8000_in_use; then
+  echo "bench: port 8000 is in use (a test or a demo server is running?)." >&2
+  echo "bench: the player only streams from 127.0.0.1:8000; run the benchmark again when it is free." >&2
+  exit 2
+fi
+serve_and_measure
