@@ -1,0 +1,303 @@
+// The built player as its users meet it: the real executable on a virtual X
+// display, driven with the mouse and keyboard from outside, checked from
+// outside through the streaming server and the settings it leaves behind.
+#include "platform/detail/WindowTesting.h"
+#include "tests/support/DemoServer.h"
+#include "tests/support/MainWindowHarness.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ServerProbe.h"
+#include "tests/support/WindowDriver.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPoint>
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Channel addresses point at port 8000, so the server of these tests runs there.
+DemoServer* g_server = nullptr;
+
+// Where to click, in client coordinates of the main window on the display.
+struct ControlPoints {
+    QPoint play, pause, stop, previous, next;
+    QPoint login, password, remember, volume;
+};
+
+QPoint CentreOf(CWnd& window, CWnd& control)
+{
+    CRect rect;
+    control.GetWindowRect(&rect);
+    window.ScreenToClient(&rect);
+    return QPoint(rect.left + rect.Width() / 2, rect.top + rect.Height() / 2);
+}
+
+} // namespace
+
+class EndToEndTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() { g_server = new DemoServer(8000); }
+    static void TearDownTestSuite()
+    {
+        delete g_server;
+        g_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (!g_server->running())
+            g_server->start();
+        m_session = m_root + "/session";
+        // This process owns the display: should it die, the session goes too.
+        ASSERT_TRUE(Drive({"display", std::to_string(getpid())}));
+    }
+
+    void TearDown() override
+    {
+        Drive({"end"});
+        MainWindowTest::TearDown();
+    }
+
+    // Runs steps of tools/drive-player.sh; a failing step is reported with its
+    // message and ends the call.
+    bool Drive(std::initializer_list<std::string> steps)
+    {
+        std::string command = ShellQuoted(QUORVANE_DRIVER) + " " + ShellQuoted(m_session);
+        for (const std::string& step : steps)
+            command += " " + ShellQuoted(step);
+        int status = 0;
+        const std::string output = CommandOutput(command + " 2>&1", &status);
+        if (status != 0)
+            ADD_FAILURE() << "drive-player failed:\n" << output;
+        m_lastOutput = output;
+        return status == 0;
+    }
+
+    // A screenshot of the whole display under the build folder.
+    std::string Screenshot(const std::string& name)
+    {
+        const std::string file = std::string(QUORVANE_BUILD_DIR) + "/screenshots/e2e-" + name + ".png";
+        std::filesystem::remove(file);
+        Drive({"screenshot", file});
+        return file;
+    }
+
+    // The points of the controls, from the window's own layout code run here:
+    // the bottom row hangs from fixed offsets and the fonts' dialog units; the
+    // list and the transport buttons from the frame, which the bare display,
+    // with no window manager, does not have.
+    static ControlPoints LayoutOnTheDisplay()
+    {
+        ControlPoints points;
+        const RECT fullHd{0, 0, 1920, 1080};
+        platform::detail::SetDesktopRect(&fullHd);
+        TestableQuorvaneDlg dlg;
+        RunModal(dlg, [&] {
+            CRect outer, client;
+            dlg.GetWindowRect(&outer);
+            dlg.GetClientRect(&client);
+            const QPoint noFrame(outer.Width() - client.Width(), 0);
+            points.play = CentreOf(dlg, dlg.m_btnPlay) - noFrame;
+            points.pause = CentreOf(dlg, dlg.m_btnPause) - noFrame;
+            points.stop = CentreOf(dlg, dlg.m_btnStop) - noFrame;
+            points.previous = CentreOf(dlg, dlg.m_btnPrevious) - noFrame;
+            points.next = CentreOf(dlg, dlg.m_btnNext) - noFrame;
+            points.login = CentreOf(dlg, dlg.m_editLogin);
+            points.password = CentreOf(dlg, dlg.m_editPassword);
+            // The box itself, at the left end of the check box.
+            CRect remember;
+            dlg.m_chkRemember.GetWindowRect(&remember);
+            dlg.ScreenToClient(&remember);
+            points.remember = QPoint(remember.left + 7, remember.top + remember.Height() / 2);
+            points.volume = CentreOf(dlg, dlg.m_sliderVolume);
+            dlg.EndDialog(IDCANCEL);
+        });
+        platform::detail::SetDesktopRect(nullptr);
+        return points;
+    }
+
+    static std::string At(int coordinate) { return std::to_string(coordinate); }
+
+    bool Click(const QPoint& at) { return Drive({"click", At(at.x()), At(at.y())}); }
+
+    // Replaces the text of an edit box the way a person does.
+    bool TypeInto(const QPoint& box, const std::string& text)
+    {
+        return Drive({"click", At(box.x()), At(box.y()), "key", "ctrl+a", "type", text});
+    }
+
+    static bool WaitForListener(const std::string& mount, const std::string& login)
+    {
+        return PollUntil(
+            [&] {
+                const std::vector<std::string> logins = ListenersOn(*g_server, mount);
+                return logins.size() == 1 && logins[0] == login && ListenerCount(*g_server) == 1;
+            },
+            30s);
+    }
+
+    static bool WaitForNoListener()
+    {
+        return PollUntil([] { return ListenerCount(*g_server) == 0; }, 30s);
+    }
+
+    // No message box shows up until the time is up.
+    bool NoBoxUntil(std::chrono::steady_clock::time_point until)
+    {
+        while (std::chrono::steady_clock::now() < until) {
+            if (!Drive({"no-box"}))
+                return false;
+            std::this_thread::sleep_for(200ms);
+        }
+        return Drive({"no-box"});
+    }
+
+    std::string SettingsFile() const { return m_configHome + "/Quorvane/Quorvane.conf"; }
+
+    QString Stored(const char* key) const
+    {
+        const QSettings settings(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
+        return settings.value(key).toString();
+    }
+
+    std::string m_session;
+    std::string m_lastOutput;
+};
+
+TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverARestart)
+{
+    const ControlPoints at = LayoutOnTheDisplay();
+    const std::string login = g_server->login();       // "bar/7"
+    const std::string password = g_server->password(); // "demo@pass"
+
+    // First start, with no settings at all.
+    ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
+    {
+        const QImage shown(QString::fromStdString(Screenshot("01-opened")));
+        ASSERT_FALSE(shown.isNull());
+        // The window stands at the display's corner, client area first: the
+        // logo's corner pixel, and the edit boxes where the layout puts them.
+        const QImage logo(":/PNG/139");
+        EXPECT_EQ(shown.pixel(5, 5) & 0xffffff, logo.pixel(5, 5) & 0xffffff);
+        EXPECT_EQ(QColor(shown.pixel(at.login)), QColor(Qt::white));
+        EXPECT_EQ(QColor(shown.pixel(at.password)), QColor(Qt::white));
+    }
+
+    // Login, password, remember, and the volume down to 40 with the keyboard.
+    ASSERT_TRUE(TypeInto(at.login, login));
+    ASSERT_TRUE(TypeInto(at.password, password));
+    ASSERT_TRUE(Click(at.remember));
+    ASSERT_TRUE(Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "40", "Right"}));
+    Screenshot("02-typed");
+
+    // Play: the first channel, with the typed credentials.
+    ASSERT_TRUE(Click(at.play));
+    EXPECT_TRUE(WaitForListener("/pub1.ogg", login)) << "nobody listens to /pub1.ogg as " << login;
+    Screenshot("03-playing-pub1");
+
+    // Next: the listener moves to the second channel.
+    ASSERT_TRUE(Click(at.next));
+    EXPECT_TRUE(WaitForListener("/pub2.ogg", login));
+    EXPECT_TRUE(ListenersOn(*g_server, "/pub1.ogg").empty());
+    Screenshot("04-next-pub2");
+
+    // Previous: back to the first; no message box follows a working start.
+    const auto previousPressed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Click(at.previous));
+    EXPECT_TRUE(WaitForListener("/pub1.ogg", login));
+    Screenshot("05-previous-pub1");
+    EXPECT_TRUE(NoBoxUntil(previousPressed + 6500ms)) << "a working stream must not be reported";
+
+    // Stop: the server loses its listener.
+    ASSERT_TRUE(Click(at.stop));
+    EXPECT_TRUE(WaitForNoListener());
+    Screenshot("06-stopped");
+    EXPECT_GE(CountRequests(*g_server, login, 200, "/pub1.ogg"), 2);
+    EXPECT_GE(CountRequests(*g_server, login, 200, "/pub2.ogg"), 1);
+
+    // A wrong password: next starts the second channel, the server refuses,
+    // and the error box comes up over the window.
+    const int refusedBefore = CountRequests(*g_server, login, 401, "/pub2.ogg");
+    ASSERT_TRUE(TypeInto(at.password, "not-the-password"));
+    ASSERT_TRUE(Click(at.next));
+    ASSERT_TRUE(Drive({"wait-box", "20"}));
+    Screenshot("07-error-box");
+    EXPECT_GT(CountRequests(*g_server, login, 401, "/pub2.ogg"), refusedBefore);
+    EXPECT_EQ(ListenerCount(*g_server), 0);
+    ASSERT_TRUE(Drive({"close-box", "10", "alive"}));
+    Screenshot("08-error-box-closed");
+
+    // The right password again, then the close command.
+    ASSERT_TRUE(TypeInto(at.password, password));
+    ASSERT_TRUE(Drive({"close", "30"}));
+    EXPECT_EQ(Stored("Zapisz"), "1");
+    EXPECT_EQ(Stored("Login").toStdString(), login);
+    const QString storedPassword = Stored("Hasło");
+    EXPECT_TRUE(storedPassword.startsWith("qvp1:")) << storedPassword.toStdString();
+    EXPECT_EQ(ReadWholeFile(SettingsFile()).find(password), std::string::npos) << "never stored in clear";
+    EXPECT_EQ(Stored("Sound Value"), "40");
+    EXPECT_EQ(Stored("Selected Item"), "1");
+
+    // Second start: play without typing anything. The server sees the
+    // remembered login and password on the remembered channel.
+    ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
+    Screenshot("09-restarted");
+    ASSERT_TRUE(Click(at.play));
+    EXPECT_TRUE(WaitForListener("/pub2.ogg", login));
+    Screenshot("10-playing-remembered");
+    ASSERT_TRUE(Click(at.stop));
+    EXPECT_TRUE(WaitForNoListener());
+
+    // Closed again untouched: what was shown is what was read, the volume included.
+    ASSERT_TRUE(Drive({"close", "30"}));
+    EXPECT_EQ(Stored("Zapisz"), "1");
+    EXPECT_EQ(Stored("Login").toStdString(), login);
+    EXPECT_TRUE(Stored("Hasło").startsWith("qvp1:"));
+    EXPECT_EQ(Stored("Sound Value"), "40");
+    EXPECT_EQ(Stored("Selected Item"), "1");
+}
+
+// The engine's plug-ins gone (a broken installation): the player still opens,
+// play ends in the error box, and the player closes normally.
+TEST_F(EndToEndTest, WithoutTheEnginePluginsPlayShowsTheErrorBoxAndNothingCrashes)
+{
+    const std::string libdir = CommandOutput("pkg-config --variable=libdir libvlc");
+    const std::string plugins = libdir.substr(0, libdir.find('\n')) + "/vlc/plugins";
+    ASSERT_TRUE(std::filesystem::is_directory(plugins)) << plugins;
+    int status = 0;
+    CommandOutput("unshare --mount --propagation private true 2>/dev/null", &status);
+    if (geteuid() != 0 || status != 0)
+        GTEST_SKIP() << "covering the plug-in folder needs a private mount namespace (root)";
+
+    const ControlPoints at = LayoutOnTheDisplay();
+    ASSERT_TRUE(Drive({"launch-hiding", plugins, QUORVANE_EXECUTABLE}));
+    Screenshot("11-no-plugins-opened");
+    ASSERT_TRUE(TypeInto(at.login, g_server->login()));
+    ASSERT_TRUE(TypeInto(at.password, g_server->password()));
+    for (int press = 0; press < 2; ++press) {
+        SCOPED_TRACE(press);
+        ASSERT_TRUE(Click(at.play));
+        ASSERT_TRUE(Drive({"wait-box", "20"}));
+        if (press == 0)
+            Screenshot("12-no-plugins-error-box");
+        ASSERT_TRUE(Drive({"close-box", "10", "alive"}));
+    }
+    EXPECT_EQ(ListenerCount(*g_server), 0);
+    EXPECT_EQ(CountRequests(*g_server, g_server->login(), 200), 0) << "nothing can have fetched the stream";
+    ASSERT_TRUE(Drive({"close", "30"}));
+    // The close command saved as always.
+    EXPECT_EQ(Stored("Selected Item"), "0");
+    EXPECT_EQ(Stored("Sound Value"), "100");
+}

@@ -1,0 +1,124 @@
+#include "tests/support/ServerProbe.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sys/wait.h>
+#include <thread>
+
+namespace {
+
+std::string EnvValue(const DemoServer& server, const std::string& key)
+{
+    std::ifstream in(server.directory() + "/run/server.env");
+    const std::string prefix = key + "=";
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            return line.substr(prefix.size());
+    }
+    return "";
+}
+
+// Body of an admin page, "" when the server does not answer.
+std::string AdminPage(const DemoServer& server, const std::string& pathAndQuery)
+{
+    const std::string credentials = EnvValue(server, "ADMIN_USER") + ":" + EnvValue(server, "ADMIN_PASSWORD");
+    int status = 0;
+    const std::string body = CommandOutput("curl -sS --fail --max-time 5 -u " + ShellQuoted(credentials) + " " +
+                                               ShellQuoted(server.url(pathAndQuery)) + " 2>/dev/null",
+                                           &status);
+    return status == 0 ? body : "";
+}
+
+// Texts between every <tag> and </tag>.
+std::vector<std::string> Elements(const std::string& xml, const std::string& tag)
+{
+    std::vector<std::string> found;
+    const std::string open = "<" + tag + ">";
+    const std::string close = "</" + tag + ">";
+    for (size_t at = xml.find(open); at != std::string::npos; at = xml.find(open, at)) {
+        at += open.size();
+        const size_t end = xml.find(close, at);
+        if (end == std::string::npos)
+            break;
+        found.push_back(xml.substr(at, end - at));
+    }
+    return found;
+}
+
+} // namespace
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string CommandOutput(const std::string& command, int* status)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        if (status)
+            *status = -1;
+        return output;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, n);
+    const int result = pclose(pipe);
+    if (status)
+        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
+    return output;
+}
+
+std::vector<std::string> ListenersOn(const DemoServer& server, const std::string& mountPath)
+{
+    const std::string page = AdminPage(server, "/admin/listclients?mount=" + mountPath);
+    std::vector<std::string> logins;
+    for (const std::string& listener : Elements(page, "listener")) {
+        const std::vector<std::string> names = Elements(listener, "username");
+        logins.push_back(names.empty() ? "" : names.front());
+    }
+    return logins;
+}
+
+int ListenerCount(const DemoServer& server)
+{
+    // Each mount's own count, kept with its list of clients (the server-wide
+    // statistics follow it later).
+    const std::string page = AdminPage(server, "/admin/listmounts");
+    if (page.find("<icestats>") == std::string::npos)
+        return -1;
+    int total = 0;
+    for (const std::string& count : Elements(page, "listeners"))
+        total += std::stoi(count);
+    return total;
+}
+
+int CountRequests(const DemoServer& server, const std::string& login, int status, const std::string& mountPath)
+{
+    const std::string who = "- " + login + " [";
+    const std::string request = "\"GET " + (mountPath.empty() ? std::string() : mountPath + " ");
+    const std::string result = "\" " + std::to_string(status) + " ";
+    int count = 0;
+    for (const std::string& line : server.accessLogLines()) {
+        if (line.find(who) != std::string::npos && line.find(request) != std::string::npos &&
+            line.find(result) != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
+bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}

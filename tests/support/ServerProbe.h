@@ -1,0 +1,25 @@
+#pragma once
+// Looks at a running demo server from outside, through Icecast's admin
+// interface and its access log: who listens where, and what was refused.
+#include "tests/support/DemoServer.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The logins listening to mountPath right now, one per connection.
+std::vector<std::string> ListenersOn(const DemoServer& server, const std::string& mountPath);
+// Listeners on every mount together; -1 when the server does not answer.
+int ListenerCount(const DemoServer& server);
+
+// Access log lines of listener requests (GET) by login with the given status.
+int CountRequests(const DemoServer& server, const std::string& login, int status,
+                  const std::string& mountPath = "");
+
+// Polls condition every 100 ms until it holds or the time is up.
+bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+
+// Standard output of a shell command, and its exit status when asked.
+std::string CommandOutput(const std::string& command, int* status = nullptr);
+std::string ShellQuoted(const std::string& text);
