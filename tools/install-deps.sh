@@ -10,7 +10,7 @@ PACKAGES=(
   libsodium-dev
   libgtest-dev
   icecast2 ezstream vorbis-tools sox libsox-fmt-all espeak-ng
-  xvfb xdotool x11-utils imagemagick
+  xvfb xdotool x11-utils imagemagick desktop-file-utils
   curl fonts-dejavu-core fonts-liberation
 )
 
