@@ -1,0 +1,619 @@
+// Faults the player meets in the field, each survived: the window keeps
+// working, nothing crashes or hangs, and nothing the user keeps is lost.
+#include "platform/DataProtection.h"
+#include "platform/detail/TestResources.h"
+#include "platform/detail/WindowTesting.h"
+#include "tests/support/DemoServer.h"
+#include "tests/support/MainWindowHarness.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ServerProbe.h"
+#include "tests/support/WindowDriver.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+using platform::detail::MessageBoxRecord;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Channel addresses point at port 8000, so the server of these tests runs there.
+DemoServer* g_server = nullptr;
+
+// Waits with the window's event loop turning.
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (Clock::now() > deadline)
+            return false;
+        Wait(50);
+    }
+    return true;
+}
+
+long long MillisecondsOf(const std::function<void()>& action)
+{
+    const auto start = Clock::now();
+    action();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+int CountEntries(const char* path)
+{
+    int count = 0;
+    if (DIR* dir = opendir(path)) {
+        while (readdir(dir))
+            ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+// A handler that takes longer than this has hung on the network.
+constexpr long long kPromptMs = 3000;
+
+void ClickButton(CButtonST& button)
+{
+    Click(WidgetOf(button.GetSafeHwnd()));
+}
+
+} // namespace
+
+// The main window against the demo server on port 8000.
+class StreamFaultsTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite() { g_server = new DemoServer(8000); }
+    static void TearDownTestSuite()
+    {
+        delete g_server;
+        g_server = nullptr;
+    }
+
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        if (!g_server->running())
+            g_server->start();
+        platform::detail::SetMessageBoxObserver([this](const MessageBoxRecord& box) {
+            m_boxes.push_back(box);
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        platform::detail::SetMessageBoxObserver(nullptr);
+        platform::detail::ResetTestResources();
+        platform::detail::SetDesktopRect(nullptr);
+        // A test that took a mount away leaves a whole server for the next one.
+        if (m_serverChanged)
+            g_server->stop();
+        MainWindowTest::TearDown();
+    }
+
+    static void TypeCredentials(TestableQuorvaneDlg& dlg, const std::string& login, const std::string& password)
+    {
+        dlg.m_editLogin.SetWindowTextW(FromUtf8(login));
+        dlg.m_editPassword.SetWindowTextW(FromUtf8(password));
+    }
+
+    static void Select(TestableQuorvaneDlg& dlg, int row)
+    {
+        for (int i = 0; i < dlg.m_channelList.GetItemCount(); ++i)
+            dlg.m_channelList.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+
+    static bool WatchdogArmed(TestableQuorvaneDlg& dlg)
+    {
+        UINT period = 0;
+        return platform::detail::RunningTimer(dlg.GetSafeHwnd(), dlg.m_watchdogTimer, &period);
+    }
+
+    // Plays and waits until the engine reports playback time and the server
+    // shows the listener on the mount.
+    static void ExpectPlays(TestableQuorvaneDlg& dlg, const std::string& mount)
+    {
+        EXPECT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 15000)) << "no playback time on " << mount;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const std::vector<std::string> logins = ListenersOn(*g_server, mount);
+                return logins.size() == 1 && logins[0] == g_server->login();
+            },
+            10000))
+            << "the server shows no listener on " << mount;
+    }
+
+    std::vector<MessageBoxRecord> m_boxes;
+    bool m_serverChanged = false;
+};
+
+TEST_F(StreamFaultsTest, ServerStoppingMidStreamIsSurvivedAndTheNextPlayWorks)
+{
+    TestableQuorvaneDlg dlg;
+    const INT_PTR result = RunModal(
+        dlg,
+        [&] {
+            TypeCredentials(dlg, g_server->login(), g_server->password());
+            ClickButton(dlg.m_btnPlay);
+            ExpectPlays(dlg, "/pub1.ogg");
+            // The watchdog has looked and found playback.
+            ASSERT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 7000));
+
+            g_server->stop();
+            // The engine runs dry: its time stops advancing while the window goes on.
+            bool stalled = false;
+            for (int attempt = 0; attempt < 15 && !stalled; ++attempt) {
+                dlg.m_timeChanged = false;
+                Wait(1500);
+                stalled = !dlg.m_timeChanged;
+            }
+            EXPECT_TRUE(stalled) << "playback time still advances with the server gone";
+            // A stream that ends after the watchdog looked is not reported.
+            EXPECT_TRUE(m_boxes.empty());
+            EXPECT_LT(MillisecondsOf([&] { ClickButton(dlg.m_btnStop); }), kPromptMs);
+
+            g_server->start();
+            // Nothing starts by itself once the server is back.
+            Wait(1500);
+            EXPECT_EQ(ListenerCount(*g_server), 0);
+            ClickButton(dlg.m_btnPlay);
+            ExpectPlays(dlg, "/pub1.ogg");
+            EXPECT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 7000));
+            EXPECT_TRUE(m_boxes.empty());
+            ClickButton(dlg.m_btnStop);
+            dlg.EndDialog(IDCANCEL);
+        },
+        90000);
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+namespace {
+
+// A server that takes connections and never answers them.
+class SilentServer {
+public:
+    explicit SilentServer(int port)
+    {
+        m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int yes = 1;
+        setsockopt(m_socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listening = bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                      listen(m_socket, 16) == 0;
+    }
+    ~SilentServer() { close(m_socket); }
+    bool listening() const { return m_listening; }
+
+private:
+    int m_socket = -1;
+    bool m_listening = false;
+};
+
+} // namespace
+
+TEST_F(StreamFaultsTest, UnreachableServerIsReportedOncePerStartAndNothingHangs)
+{
+    const struct {
+        const char* what;
+        bool silent;
+    } cases[] = {{"nothing listens on the port", false}, {"the port takes connections and never answers", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.clear();
+        g_server->stop();
+        std::unique_ptr<SilentServer> silent;
+        if (c.silent) {
+            silent = std::make_unique<SilentServer>(8000);
+            ASSERT_TRUE(silent->listening());
+        }
+        auto dlg = std::make_unique<TestableQuorvaneDlg>();
+        const INT_PTR result = RunModal(
+            *dlg,
+            [&] {
+                TypeCredentials(*dlg, g_server->login(), g_server->password());
+                // Two starts, each reported once, five seconds after it.
+                for (size_t start = 1; start <= 2; ++start) {
+                    SCOPED_TRACE(start);
+                    EXPECT_LT(MillisecondsOf([&] { ClickButton(dlg->m_btnPlay); }), kPromptMs);
+                    EXPECT_TRUE(WaitUntil([&] { return m_boxes.size() == start; }, 8000));
+                    EXPECT_FALSE(WatchdogArmed(*dlg));
+                }
+                EXPECT_LT(MillisecondsOf([&] { ClickButton(dlg->m_btnStop); }), kPromptMs);
+
+                // The server comes back: the same window plays.
+                silent.reset();
+                g_server->start();
+                ClickButton(dlg->m_btnPlay);
+                ExpectPlays(*dlg, "/pub1.ogg");
+                EXPECT_TRUE(WaitUntil([&] { return !WatchdogArmed(*dlg); }, 7000));
+                EXPECT_EQ(m_boxes.size(), 2u);
+
+                // A start that cannot connect, and the window closed at once.
+                g_server->stop();
+                if (c.silent)
+                    silent = std::make_unique<SilentServer>(8000);
+                ClickButton(dlg->m_btnNext);
+                Wait(300);
+                dlg->EndDialog(IDCANCEL);
+            },
+            90000);
+        EXPECT_EQ(result, IDCANCEL);
+        // Closing tears the engine down while it still tries to connect.
+        EXPECT_LT(MillisecondsOf([&] { dlg.reset(); }), kPromptMs);
+        for (const MessageBoxRecord& box : m_boxes)
+            EXPECT_EQ(box.caption, std::u16string(AfxGetAppName()));
+        silent.reset();
+    }
+}
+
+TEST_F(StreamFaultsTest, MissingMountIsReportedAndTheOtherChannelsPlay)
+{
+    // Take the source of "PUB 3" away: its mount is gone from the server.
+    const std::string pidFile = g_server->directory() + "/run/ezstream-pub3.pid";
+    pid_t source = 0;
+    std::ifstream(pidFile) >> source;
+    ASSERT_GT(source, 0) << pidFile;
+    m_serverChanged = true;
+    ASSERT_EQ(kill(source, SIGTERM), 0);
+    ASSERT_TRUE(PollUntil(
+        [] {
+            const std::string code = CommandOutput(
+                "curl -s -o /dev/null -w '%{http_code}' --max-time 3 -u " +
+                ShellQuoted(g_server->login() + ":" + g_server->password()) + " " + ShellQuoted(g_server->url("/pub3.ogg")));
+            return code == "404";
+        },
+        std::chrono::seconds(15)));
+    const int notFoundBefore = CountRequests(*g_server, g_server->login(), 404, "/pub3.ogg");
+
+    TestableQuorvaneDlg dlg;
+    RunModal(
+        dlg,
+        [&] {
+            TypeCredentials(dlg, g_server->login(), g_server->password());
+            Select(dlg, 2);
+            ClickButton(dlg.m_btnPlay);
+            EXPECT_TRUE(WaitUntil([&] { return m_boxes.size() == 1; }, 8000));
+            EXPECT_GT(CountRequests(*g_server, g_server->login(), 404, "/pub3.ogg"), notFoundBefore);
+
+            // Next: the neighbour plays, and its start is not reported.
+            ClickButton(dlg.m_btnNext);
+            ExpectPlays(dlg, "/restaurant.ogg");
+            EXPECT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 7000));
+            EXPECT_EQ(m_boxes.size(), 1u);
+            ClickButton(dlg.m_btnStop);
+            dlg.EndDialog(IDCANCEL);
+        },
+        60000);
+}
+
+TEST_F(StreamFaultsTest, RefusedCredentialsAreNotRetriedInAStorm)
+{
+    const std::string login = "storm/1";
+    TestableQuorvaneDlg dlg;
+    int refusedAtBox = 0;
+    int refusedLater = 0;
+    RunModal(
+        dlg,
+        [&] {
+            TypeCredentials(dlg, login, "wrong@password");
+            // Three presses of play within ten seconds.
+            for (int press = 0; press < 3; ++press) {
+                ClickButton(dlg.m_btnPlay);
+                Wait(3500);
+            }
+            // Only the last start is looked at, five seconds after it.
+            EXPECT_TRUE(WaitUntil([&] { return !m_boxes.empty(); }, 8000));
+            refusedAtBox = CountRequests(*g_server, login, 401);
+            // And nothing keeps knocking afterwards.
+            Wait(3000);
+            refusedLater = CountRequests(*g_server, login, 401);
+            dlg.EndDialog(IDCANCEL);
+        },
+        60000);
+    EXPECT_EQ(m_boxes.size(), 1u);
+    std::printf("refused requests for 3 presses of play: %d\n", refusedAtBox);
+    // Every press reaches the server, and asks at most three times: the
+    // address's credentials, the player's one answer to the engine's login
+    // question, and the engine's older HTTP module once more.
+    EXPECT_GE(refusedAtBox, 3);
+    EXPECT_LE(refusedAtBox, 3 * 3);
+    EXPECT_EQ(refusedLater, refusedAtBox);
+    EXPECT_EQ(CountRequests(*g_server, login, 200), 0);
+}
+
+TEST_F(StreamFaultsTest, EveryPictureMissingTheLayoutTakesMinusOneAndPlaybackWorks)
+{
+    const RECT fullHd{0, 0, 1920, 1080};
+    platform::detail::SetDesktopRect(&fullHd);
+    // The frame of this kind of window, measured with the pictures present.
+    int frameWidth = 0;
+    {
+        TestableQuorvaneDlg dlg;
+        RunModal(dlg, [&] {
+            CRect outer, client;
+            dlg.GetWindowRect(&outer);
+            dlg.GetClientRect(&client);
+            frameWidth = outer.Width() - client.Width();
+            dlg.EndDialog(IDCANCEL);
+        });
+    }
+    ASSERT_GT(frameWidth, 0);
+
+    // Covers, button faces and icon first: the rows and buttons are drawn without them.
+    for (int id = 159; id <= 164; ++id)
+        platform::detail::HideTestResource(u"PNG", id);
+    for (int id = 140; id <= 149; ++id)
+        platform::detail::HideTestResource(u"JPG", id);
+    platform::detail::HideTestResource(u"ICON", 128);
+    {
+        TestableQuorvaneDlg dlg;
+        RunModal(dlg, [&] {
+            EXPECT_EQ(dlg.m_channelList.GetItemCount(), 10);
+            EXPECT_FALSE(WidgetOf(dlg.GetSafeHwnd())->grab().isNull());
+            EXPECT_FALSE(WidgetOf(dlg.m_channelList.GetSafeHwnd())->grab().isNull());
+            dlg.EndDialog(IDCANCEL);
+        });
+    }
+
+    // And the logo: nothing left to draw.
+    platform::detail::HideTestResource(u"PNG", 139);
+    TestableQuorvaneDlg dlg;
+    RunModal(
+        dlg,
+        [&] {
+            EXPECT_EQ(dlg.m_logo.GetWidth(), -1);
+            CRect window, list, button;
+            dlg.GetWindowRect(&window);
+            EXPECT_EQ(window.Width(), frameWidth - 1);
+            dlg.m_channelList.GetWindowRect(&list);
+            dlg.ScreenToClient(&list);
+            EXPECT_EQ(list.top, -1);
+            EXPECT_EQ(list.bottom, 640);
+            EXPECT_EQ(dlg.m_channelList.GetItemCount(), 10);
+            CButtonST* const buttons[] = {&dlg.m_btnPlay, &dlg.m_btnPause, &dlg.m_btnStop, &dlg.m_btnPrevious,
+                                          &dlg.m_btnNext};
+            for (int i = 0; i < 5; ++i) {
+                SCOPED_TRACE(i);
+                buttons[i]->GetWindowRect(&button);
+                dlg.ScreenToClient(&button);
+                // Faces of -1 x -1: (640 - 45) + (810 + 1 - 640) / 2, steps of -1 + 15.
+                EXPECT_EQ(button.top, 680);
+                EXPECT_EQ(button.left, list.left + 37 + i * 14);
+                EXPECT_EQ(button.Width(), 4);
+            }
+
+            // The buttons have no face, and playback does not need one.
+            TypeCredentials(dlg, g_server->login(), g_server->password());
+            dlg.OnBnClickedPlay();
+            ExpectPlays(dlg, "/pub1.ogg");
+            dlg.OnBnClickedPause();
+            dlg.OnBnClickedStop();
+            dlg.m_sliderVolume.SetPos(25);
+            dlg.SendMessage(WM_CLOSE);
+        },
+        30000);
+    EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Sound Value", 0)), 25);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(StreamFaultsTest, FiveHundredRapidClicksAcrossTheTransportLeaveAWorkingWindow)
+{
+    TestableQuorvaneDlg dlg;
+    int threadsBefore = 0, fdsBefore = 0, threadsAfter = 0, fdsAfter = 0;
+    RunModal(
+        dlg,
+        [&] {
+            TypeCredentials(dlg, g_server->login(), g_server->password());
+            // The engine's own threads come with the first stream.
+            ClickButton(dlg.m_btnPlay);
+            ExpectPlays(dlg, "/pub1.ogg");
+            ClickButton(dlg.m_btnStop);
+            Wait(1000);
+            threadsBefore = CountEntries("/proc/self/task");
+            fdsBefore = CountEntries("/proc/self/fd");
+
+            CButtonST* const buttons[] = {&dlg.m_btnPlay, &dlg.m_btnPause, &dlg.m_btnStop, &dlg.m_btnPrevious,
+                                          &dlg.m_btnNext};
+            std::mt19937 pick(500);
+            for (int click = 0; click < 500; ++click) {
+                ClickButton(*buttons[pick() % 5]);
+                QCoreApplication::processEvents();
+            }
+
+            // Still one channel selected and the window answering.
+            ASSERT_EQ(SelectedItems(dlg.m_channelList).size(), 1u);
+            ClickButton(dlg.m_btnStop);
+            // The engine winds down what the clicks started.
+            WaitUntil(
+                [&] {
+                    threadsAfter = CountEntries("/proc/self/task");
+                    fdsAfter = CountEntries("/proc/self/fd");
+                    return threadsAfter <= threadsBefore + 2 && fdsAfter <= fdsBefore + 4;
+                },
+                15000);
+
+            // The selected channel still plays.
+            const int row = SelectedItem(dlg.m_channelList);
+            static const char* const kMounts[] = {"/pub1.ogg", "/pub2.ogg", "/pub3.ogg", "/restaurant.ogg", "/shop.ogg",
+                                                  "/chillout_delicate.ogg", "/chillout_lux.ogg", "/fitness.ogg",
+                                                  "/outlet.ogg", "/Christmas.ogg"};
+            ASSERT_GE(row, 0);
+            ClickButton(dlg.m_btnPlay);
+            ExpectPlays(dlg, kMounts[row]);
+            ClickButton(dlg.m_btnStop);
+            dlg.EndDialog(IDCANCEL);
+        },
+        120000);
+    std::printf("threads %d -> %d, descriptors %d -> %d\n", threadsBefore, threadsAfter, fdsBefore, fdsAfter);
+    EXPECT_LE(threadsAfter, threadsBefore + 2);
+    EXPECT_LE(fdsAfter, fdsBefore + 4);
+}
+
+// Faults of the user's files, no server needed.
+class UserFileFaultsTest : public MainWindowTest {
+protected:
+    std::string SettingsPath() const { return SettingsFolder() + "/" + ToUtf8(AfxGetAppName()) + ".conf"; }
+    std::string SettingsFolder() const { return m_configHome + "/Quorvane"; }
+
+    // Names, kinds, sizes and contents of everything at the settings folder's place.
+    std::string Snapshot() const
+    {
+        const std::string folder = ShellQuoted(SettingsFolder());
+        return CommandOutput("ls -lRn --time-style=+ " + folder + " 2>&1; find " + folder +
+                             " -type f -exec cat {} + 2>&1");
+    }
+
+    struct Shown {
+        int check = -1;
+        std::string login, password, volumeLabel;
+        int volume = -1;
+        std::vector<int> selected;
+    };
+
+    // Opens the window, reads what it shows, then changes the values and
+    // gives the close command (which saves) unless told otherwise.
+    Shown OpenAndClose(const std::function<void(TestableQuorvaneDlg&)>& change = nullptr)
+    {
+        Shown shown;
+        TestableQuorvaneDlg dlg;
+        const INT_PTR result = RunModal(dlg, [&] {
+            shown.check = dlg.m_chkRemember.GetCheck();
+            shown.login = Text(dlg.m_editLogin);
+            shown.password = Text(dlg.m_editPassword);
+            shown.volumeLabel = Text(dlg.m_lblVolumeValue);
+            shown.volume = dlg.m_sliderVolume.GetPos();
+            shown.selected = SelectedItems(dlg.m_channelList);
+            if (change) {
+                change(dlg);
+                dlg.SendMessage(WM_CLOSE);
+            } else {
+                dlg.EndDialog(IDCANCEL);
+            }
+        });
+        EXPECT_NE(result, kTimedOut);
+        return shown;
+    }
+
+    static void Remember(TestableQuorvaneDlg& dlg, const char16_t* login, const char16_t* password, int volume,
+                         int row)
+    {
+        dlg.m_chkRemember.SetCheck(1);
+        dlg.m_editLogin.SetWindowTextW(login);
+        dlg.m_editPassword.SetWindowTextW(password);
+        dlg.m_sliderVolume.SetPos(volume);
+        for (int i = 0; i < dlg.m_channelList.GetItemCount(); ++i)
+            dlg.m_channelList.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
+    }
+};
+
+TEST_F(UserFileFaultsTest, SettingsThatCannotBeReadOrWrittenGiveTheDefaultsAndNoCrash)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* what;
+        std::function<void(const std::string& file)> spoil;
+        bool needsNonRoot;
+    } cases[] = {
+        {"the settings file is a folder",
+         [](const std::string& file) {
+             fs::create_directories(file);
+             std::ofstream(file + "/kept") << "the user's";
+         },
+         false},
+        {"the settings folder is a file",
+         [](const std::string& file) {
+             fs::create_directories(fs::path(file).parent_path().parent_path());
+             std::ofstream(fs::path(file).parent_path()) << "the user's";
+         },
+         false},
+        {"the settings file cannot be read",
+         [](const std::string& file) {
+             fs::create_directories(fs::path(file).parent_path());
+             std::ofstream(file) << "[General]\nZapisz=1\nLogin=kept\nSound%20Value=33\n";
+             fs::permissions(file, fs::perms::none);
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsNonRoot && geteuid() == 0) {
+            std::printf("skipped as root, who reads any file: %s\n", c.what);
+            continue;
+        }
+        std::error_code ignored;
+        fs::permissions(SettingsPath(), fs::perms::owner_all, ignored);
+        fs::remove_all(m_configHome, ignored);
+        c.spoil(SettingsPath());
+        const std::string before = Snapshot();
+
+        const Shown shown = OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"pw", 40, 3); });
+        EXPECT_EQ(shown.check, 0);
+        EXPECT_EQ(shown.login, "");
+        EXPECT_EQ(shown.password, "");
+        EXPECT_EQ(shown.volume, 100);
+        EXPECT_EQ(shown.volumeLabel, "100");
+        EXPECT_EQ(shown.selected, std::vector<int>{0});
+        // What stood in the way is left as it was.
+        EXPECT_EQ(Snapshot(), before);
+
+        // Once the obstacle is gone the settings are kept again.
+        fs::permissions(SettingsPath(), fs::perms::owner_all, ignored);
+        fs::remove_all(m_configHome, ignored);
+        OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"pw", 40, 3); });
+        const Shown again = OpenAndClose();
+        EXPECT_EQ(again.login, "bar/7");
+        EXPECT_EQ(again.password, "pw");
+        EXPECT_EQ(again.volume, 40);
+        EXPECT_EQ(again.selected, std::vector<int>{3});
+    }
+}
+
+TEST_F(UserFileFaultsTest, PasswordProtectedWithAnotherKeyReadsEmptyAndTheRestStays)
+{
+    OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"demo@pass", 55, 6); });
+    const std::string keyFile = ToUtf8(ProtectionKeyPath());
+    ASSERT_TRUE(std::filesystem::exists(keyFile));
+
+    // Another key in its place, as after copying the settings from another account.
+    std::string otherKey(32, '\0');
+    std::random_device random;
+    for (char& byte : otherKey)
+        byte = static_cast<char>(random());
+    std::ofstream(keyFile, std::ios::binary | std::ios::trunc) << otherKey;
+    ASSERT_EQ(ReadWholeFile(keyFile), otherKey);
+
+    const Shown shown = OpenAndClose([](TestableQuorvaneDlg& dlg) { dlg.m_editPassword.SetWindowTextW(u"typed@again"); });
+    EXPECT_EQ(shown.password, "") << "a password that cannot be unprotected is not shown";
+    EXPECT_EQ(shown.check, 1);
+    EXPECT_EQ(shown.login, "bar/7");
+    EXPECT_EQ(shown.volume, 55);
+    EXPECT_EQ(shown.selected, std::vector<int>{6});
+    // The key found is used, never replaced.
+    EXPECT_EQ(ReadWholeFile(keyFile), otherKey);
+
+    // The password typed again is kept with that key.
+    const Shown next = OpenAndClose();
+    EXPECT_EQ(next.password, "typed@again");
+    EXPECT_EQ(next.login, "bar/7");
+}
