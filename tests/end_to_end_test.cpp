@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +29,7 @@ namespace {
 
 // Channel addresses point at port 8000, so the server of these tests runs there.
 DemoServer* g_server = nullptr;
+std::string g_serverError;
 
 // Where to click, in client coordinates of the main window on the display.
 struct ControlPoints {
@@ -47,7 +49,16 @@ QPoint CentreOf(CWnd& window, CWnd& control)
 
 class EndToEndTest : public MainWindowTest {
 protected:
-    static void SetUpTestSuite() { g_server = new DemoServer(8000); }
+    // A server that cannot start fails each test: thrown from here it would
+    // only mark them skipped.
+    static void SetUpTestSuite()
+    {
+        try {
+            g_server = new DemoServer(8000);
+        } catch (const std::exception& error) {
+            g_serverError = error.what();
+        }
+    }
     static void TearDownTestSuite()
     {
         delete g_server;
@@ -57,6 +68,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        ASSERT_NE(g_server, nullptr) << g_serverError;
         if (!g_server->running())
             g_server->start();
         m_session = m_root + "/session";
@@ -66,7 +78,8 @@ protected:
 
     void TearDown() override
     {
-        Drive({"end"});
+        if (!m_session.empty())
+            Drive({"end"});
         MainWindowTest::TearDown();
     }
 

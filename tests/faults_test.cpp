@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,7 @@ namespace {
 
 // Channel addresses point at port 8000, so the server of these tests runs there.
 DemoServer* g_server = nullptr;
+std::string g_serverError;
 
 // Waits with the window's event loop turning.
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
@@ -80,7 +82,16 @@ void ClickButton(CButtonST& button)
 // The main window against the demo server on port 8000.
 class StreamFaultsTest : public MainWindowTest {
 protected:
-    static void SetUpTestSuite() { g_server = new DemoServer(8000); }
+    // A server that cannot start fails each test: thrown from here it would
+    // only mark them skipped.
+    static void SetUpTestSuite()
+    {
+        try {
+            g_server = new DemoServer(8000);
+        } catch (const std::exception& error) {
+            g_serverError = error.what();
+        }
+    }
     static void TearDownTestSuite()
     {
         delete g_server;
@@ -90,6 +101,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        ASSERT_NE(g_server, nullptr) << g_serverError;
         if (!g_server->running())
             g_server->start();
         platform::detail::SetMessageBoxObserver([this](const MessageBoxRecord& box) {
