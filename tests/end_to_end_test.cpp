@@ -223,7 +223,8 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     // Next: the listener moves to the second channel.
     ASSERT_TRUE(Click(at.next));
     EXPECT_TRUE(WaitForListener("/pub2.ogg", login));
-    EXPECT_TRUE(ListenersOn(*g_server, "/pub1.ogg").empty());
+    // The first stream's connection ends a moment after the new one starts.
+    EXPECT_TRUE(PollUntil([] { return ListenersOn(*g_server, "/pub1.ogg").empty(); }, 10s));
     Screenshot("04-next-pub2");
 
     // Previous: back to the first; no message box follows a working start.
