@@ -12,6 +12,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 using platform::detail::MessageBoxRecord;
 
@@ -22,6 +24,7 @@ constexpr const char16_t* kPlaybackError =
 
 // Channel addresses point at port 8000, so the server of these tests runs there.
 DemoServer* g_server = nullptr;
+std::string g_serverError;
 
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
 {
@@ -66,7 +69,15 @@ int CountEntries(const char* path)
 
 class PlaybackTest : public MainWindowTest {
 protected:
-    static void SetUpTestSuite() { g_server = new DemoServer(8000); }
+    static void SetUpTestSuite()
+    {
+        // A server that cannot start must fail each test, not leave them skipped.
+        try {
+            g_server = new DemoServer(8000);
+        } catch (const std::exception& error) {
+            g_serverError = error.what();
+        }
+    }
     static void TearDownTestSuite()
     {
         delete g_server;
@@ -76,6 +87,7 @@ protected:
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        ASSERT_NE(g_server, nullptr) << g_serverError;
         if (!g_server->running())
             g_server->start();
         platform::detail::SetMessageBoxObserver([this](const MessageBoxRecord& box) {
