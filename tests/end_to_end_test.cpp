@@ -28,8 +28,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // Channel addresses point at port 8000, so the server of these tests runs there.
-DemoServer* g_server = nullptr;
-std::string g_serverError;
+// The suite's server on port 8000 (see ChannelServerTest).
+DemoServer*& g_server = ChannelServer();
 
 // Where to click, in client coordinates of the main window on the display.
 struct ControlPoints {
@@ -47,30 +47,13 @@ QPoint CentreOf(CWnd& window, CWnd& control)
 
 } // namespace
 
-class EndToEndTest : public MainWindowTest {
+class EndToEndTest : public ChannelServerTest {
 protected:
-    // A server that cannot start fails each test: thrown from here it would
-    // only mark them skipped.
-    static void SetUpTestSuite()
-    {
-        try {
-            g_server = new DemoServer(8000);
-        } catch (const std::exception& error) {
-            g_serverError = error.what();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_server;
-        g_server = nullptr;
-    }
-
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        ASSERT_NE(g_server, nullptr) << g_serverError;
-        if (!g_server->running())
-            g_server->start();
+        ChannelServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_session = m_root + "/session";
         // This process owns the display: should it die, the session goes too.
         ASSERT_TRUE(Drive({"display", std::to_string(getpid())}));

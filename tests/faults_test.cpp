@@ -36,8 +36,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Channel addresses point at port 8000, so the server of these tests runs there.
-DemoServer* g_server = nullptr;
-std::string g_serverError;
+// The suite's server on port 8000 (see ChannelServerTest).
+DemoServer*& g_server = ChannelServer();
 
 // Waits with the window's event loop turning.
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
@@ -80,30 +80,13 @@ void ClickButton(CButtonST& button)
 } // namespace
 
 // The main window against the demo server on port 8000.
-class StreamFaultsTest : public MainWindowTest {
+class StreamFaultsTest : public ChannelServerTest {
 protected:
-    // A server that cannot start fails each test: thrown from here it would
-    // only mark them skipped.
-    static void SetUpTestSuite()
-    {
-        try {
-            g_server = new DemoServer(8000);
-        } catch (const std::exception& error) {
-            g_serverError = error.what();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_server;
-        g_server = nullptr;
-    }
-
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        ASSERT_NE(g_server, nullptr) << g_serverError;
-        if (!g_server->running())
-            g_server->start();
+        ChannelServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         platform::detail::SetMessageBoxObserver([this](const MessageBoxRecord& box) {
             m_boxes.push_back(box);
             return true;

@@ -23,8 +23,8 @@ constexpr const char16_t* kPlaybackError =
     u"Błąd odtwarzania.\nSprawdź połaczenie internetowe oraz wpisany login i hasło";
 
 // Channel addresses point at port 8000, so the server of these tests runs there.
-DemoServer* g_server = nullptr;
-std::string g_serverError;
+// The suite's server on port 8000 (see ChannelServerTest).
+DemoServer*& g_server = ChannelServer();
 
 bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
 {
@@ -67,29 +67,13 @@ int CountEntries(const char* path)
 
 } // namespace
 
-class PlaybackTest : public MainWindowTest {
+class PlaybackTest : public ChannelServerTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        // A server that cannot start must fail each test, not leave them skipped.
-        try {
-            g_server = new DemoServer(8000);
-        } catch (const std::exception& error) {
-            g_serverError = error.what();
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        delete g_server;
-        g_server = nullptr;
-    }
-
     void SetUp() override
     {
-        MainWindowTest::SetUp();
-        ASSERT_NE(g_server, nullptr) << g_serverError;
-        if (!g_server->running())
-            g_server->start();
+        ChannelServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
         platform::detail::SetMessageBoxObserver([this](const MessageBoxRecord& box) {
             m_boxes.push_back(box);
             return true;

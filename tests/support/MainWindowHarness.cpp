@@ -49,3 +49,36 @@ std::vector<int> MainWindowTest::SelectedItems(CListCtrl& list)
         selected.push_back(i);
     return selected;
 }
+
+namespace {
+std::string g_channelServerError;
+} // namespace
+
+DemoServer*& ChannelServer()
+{
+    static DemoServer* server = nullptr;
+    return server;
+}
+
+void ChannelServerTest::SetUpTestSuite()
+{
+    try {
+        ChannelServer() = new DemoServer(8000);
+    } catch (const std::exception& error) {
+        g_channelServerError = error.what();
+    }
+}
+
+void ChannelServerTest::TearDownTestSuite()
+{
+    delete ChannelServer();
+    ChannelServer() = nullptr;
+}
+
+void ChannelServerTest::SetUp()
+{
+    MainWindowTest::SetUp();
+    ASSERT_NE(ChannelServer(), nullptr) << g_channelServerError;
+    if (!ChannelServer()->running())
+        ChannelServer()->start();
+}

@@ -3,6 +3,7 @@
 // the settings, GDI+ running, and access to the window's handlers.
 #include "platform/CWinApp.h"
 #include "platform/Gdiplus.h"
+#include "tests/support/DemoServer.h"
 #include "tests/support/TempUserFolders.h"
 #include "ui/QuorvaneDlg.h"
 
@@ -33,4 +34,17 @@ protected:
 private:
     ULONG_PTR m_gdiplusToken = 0;
     Gdiplus::GdiplusStartupInput m_gdiplusInput;
+};
+
+// The demo server on port 8000, the port the channel addresses name, shared by
+// the tests of one suite; null when it could not start.
+DemoServer*& ChannelServer();
+
+class ChannelServerTest : public MainWindowTest {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    // Fails the test when the server could not start (a throw from the suite's
+    // set-up would only mark the tests skipped), and brings a stopped one back.
+    void SetUp() override;
 };
