@@ -136,12 +136,7 @@ protected:
 
     static bool WaitForListener(const std::string& mount, const std::string& login)
     {
-        return PollUntil(
-            [&] {
-                const std::vector<std::string> logins = ListenersOn(*g_server, mount);
-                return logins.size() == 1 && logins[0] == login && ListenerCount(*g_server) == 1;
-            },
-            30s);
+        return PollUntil([&] { return OnlyListener(*g_server, mount, login); }, 30s);
     }
 
     static bool WaitForNoListener()
@@ -177,6 +172,7 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     const ControlPoints at = LayoutOnTheDisplay();
     const std::string login = g_server->login();       // "bar/7"
     const std::string password = g_server->password(); // "demo@pass"
+    const size_t logMark = AccessLogMark(*g_server);
 
     // First start, with no settings at all.
     ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
@@ -221,8 +217,8 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     ASSERT_TRUE(Click(at.stop));
     EXPECT_TRUE(WaitForNoListener());
     Screenshot("06-stopped");
-    EXPECT_GE(CountRequests(*g_server, login, 200, "/pub1.ogg"), 2);
-    EXPECT_GE(CountRequests(*g_server, login, 200, "/pub2.ogg"), 1);
+    EXPECT_GE(CountRequests(*g_server, login, 200, "/pub1.ogg", logMark), 2);
+    EXPECT_GE(CountRequests(*g_server, login, 200, "/pub2.ogg", logMark), 1);
 
     // A wrong password: next starts the second channel, the server refuses,
     // and the error box comes up over the window.
@@ -279,6 +275,7 @@ TEST_F(EndToEndTest, WithoutTheEnginePluginsPlayShowsTheErrorBoxAndNothingCrashe
         GTEST_SKIP() << "covering the plug-in folder needs a private mount namespace (root)";
 
     const ControlPoints at = LayoutOnTheDisplay();
+    const size_t logMark = AccessLogMark(*g_server);
     ASSERT_TRUE(Drive({"launch-hiding", plugins, QUORVANE_EXECUTABLE}));
     Screenshot("11-no-plugins-opened");
     ASSERT_TRUE(TypeInto(at.login, g_server->login()));
@@ -292,7 +289,8 @@ TEST_F(EndToEndTest, WithoutTheEnginePluginsPlayShowsTheErrorBoxAndNothingCrashe
         ASSERT_TRUE(Drive({"close-box", "10", "alive"}));
     }
     EXPECT_EQ(ListenerCount(*g_server), 0);
-    EXPECT_EQ(CountRequests(*g_server, g_server->login(), 200), 0) << "nothing can have fetched the stream";
+    EXPECT_EQ(CountRequests(*g_server, g_server->login(), 200, "", logMark), 0)
+        << "nothing can have fetched the stream";
     ASSERT_TRUE(Drive({"close", "30"}));
     // The close command saved as always.
     EXPECT_EQ(Stored("Selected Item"), "0");

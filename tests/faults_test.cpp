@@ -5,6 +5,7 @@
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
+#include "tests/support/ProcessCounts.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/WindowDriver.h"
@@ -12,7 +13,6 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <arpa/inet.h>
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -35,38 +35,14 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Channel addresses point at port 8000, so the server of these tests runs there.
 // The suite's server on port 8000 (see ChannelServerTest).
 DemoServer*& g_server = ChannelServer();
-
-// Waits with the window's event loop turning.
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        Wait(50);
-    }
-    return true;
-}
 
 long long MillisecondsOf(const std::function<void()>& action)
 {
     const auto start = Clock::now();
     action();
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-}
-
-int CountEntries(const char* path)
-{
-    int count = 0;
-    if (DIR* dir = opendir(path)) {
-        while (readdir(dir))
-            ++count;
-        closedir(dir);
-    }
-    return count;
 }
 
 // A handler that takes longer than this has hung on the network.
@@ -82,44 +58,14 @@ void ClickButton(CButtonST& button)
 // The main window against the demo server on port 8000.
 class StreamFaultsTest : public ChannelServerTest {
 protected:
-    void SetUp() override
-    {
-        ChannelServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        platform::detail::SetMessageBoxObserver([this](const MessageBoxRecord& box) {
-            m_boxes.push_back(box);
-            return true;
-        });
-    }
-
     void TearDown() override
     {
-        platform::detail::SetMessageBoxObserver(nullptr);
         platform::detail::ResetTestResources();
         platform::detail::SetDesktopRect(nullptr);
         // A test that took a mount away leaves a whole server for the next one.
         if (m_serverChanged)
             g_server->stop();
-        MainWindowTest::TearDown();
-    }
-
-    static void TypeCredentials(TestableQuorvaneDlg& dlg, const std::string& login, const std::string& password)
-    {
-        dlg.m_editLogin.SetWindowTextW(FromUtf8(login));
-        dlg.m_editPassword.SetWindowTextW(FromUtf8(password));
-    }
-
-    static void Select(TestableQuorvaneDlg& dlg, int row)
-    {
-        for (int i = 0; i < dlg.m_channelList.GetItemCount(); ++i)
-            dlg.m_channelList.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
-    }
-
-    static bool WatchdogArmed(TestableQuorvaneDlg& dlg)
-    {
-        UINT period = 0;
-        return platform::detail::RunningTimer(dlg.GetSafeHwnd(), dlg.m_watchdogTimer, &period);
+        ChannelServerTest::TearDown();
     }
 
     // Plays and waits until the engine reports playback time and the server
@@ -127,16 +73,10 @@ protected:
     static void ExpectPlays(TestableQuorvaneDlg& dlg, const std::string& mount)
     {
         EXPECT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 15000)) << "no playback time on " << mount;
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                const std::vector<std::string> logins = ListenersOn(*g_server, mount);
-                return logins.size() == 1 && logins[0] == g_server->login();
-            },
-            10000))
+        EXPECT_TRUE(WaitUntil([&] { return OnlyListener(*g_server, mount, g_server->login()); }, 10000))
             << "the server shows no listener on " << mount;
     }
 
-    std::vector<MessageBoxRecord> m_boxes;
     bool m_serverChanged = false;
 };
 
@@ -286,7 +226,7 @@ TEST_F(StreamFaultsTest, MissingMountIsReportedAndTheOtherChannelsPlay)
         dlg,
         [&] {
             TypeCredentials(dlg, g_server->login(), g_server->password());
-            Select(dlg, 2);
+            SelectRows(dlg.m_channelList, {2});
             ClickButton(dlg.m_btnPlay);
             EXPECT_TRUE(WaitUntil([&] { return m_boxes.size() == 1; }, 8000));
             EXPECT_GT(CountRequests(*g_server, g_server->login(), 404, "/pub3.ogg"), notFoundBefore);
@@ -308,6 +248,7 @@ TEST_F(StreamFaultsTest, RefusedCredentialsAreNotRetriedInAStorm)
     TestableQuorvaneDlg dlg;
     int refusedAtBox = 0;
     int refusedLater = 0;
+    const size_t logMark = AccessLogMark(*g_server);
     RunModal(
         dlg,
         [&] {
@@ -319,10 +260,10 @@ TEST_F(StreamFaultsTest, RefusedCredentialsAreNotRetriedInAStorm)
             }
             // Only the last start is looked at, five seconds after it.
             EXPECT_TRUE(WaitUntil([&] { return !m_boxes.empty(); }, 8000));
-            refusedAtBox = CountRequests(*g_server, login, 401);
+            refusedAtBox = CountRequests(*g_server, login, 401, "", logMark);
             // And nothing keeps knocking afterwards.
             Wait(3000);
-            refusedLater = CountRequests(*g_server, login, 401);
+            refusedLater = CountRequests(*g_server, login, 401, "", logMark);
             dlg.EndDialog(IDCANCEL);
         },
         60000);
@@ -334,7 +275,7 @@ TEST_F(StreamFaultsTest, RefusedCredentialsAreNotRetriedInAStorm)
     EXPECT_GE(refusedAtBox, 3);
     EXPECT_LE(refusedAtBox, 3 * 3);
     EXPECT_EQ(refusedLater, refusedAtBox);
-    EXPECT_EQ(CountRequests(*g_server, login, 200), 0);
+    EXPECT_EQ(CountRequests(*g_server, login, 200, "", logMark), 0);
 }
 
 TEST_F(StreamFaultsTest, EveryPictureMissingTheLayoutTakesMinusOneAndPlaybackWorks)
@@ -415,8 +356,8 @@ TEST_F(StreamFaultsTest, EveryPictureMissingTheLayoutTakesMinusOneAndPlaybackWor
 TEST_F(StreamFaultsTest, FiveHundredRapidClicksAcrossTheTransportLeaveAWorkingWindow)
 {
     TestableQuorvaneDlg dlg;
-    int threadsBefore = 0, fdsBefore = 0, threadsAfter = 0, fdsAfter = 0;
-    RunModal(
+    ProcessCounts before, after;
+    const INT_PTR result = RunModal(
         dlg,
         [&] {
             TypeCredentials(dlg, g_server->login(), g_server->password());
@@ -424,9 +365,8 @@ TEST_F(StreamFaultsTest, FiveHundredRapidClicksAcrossTheTransportLeaveAWorkingWi
             ClickButton(dlg.m_btnPlay);
             ExpectPlays(dlg, "/pub1.ogg");
             ClickButton(dlg.m_btnStop);
-            Wait(1000);
-            threadsBefore = CountEntries("/proc/self/task");
-            fdsBefore = CountEntries("/proc/self/fd");
+            ASSERT_TRUE(WaitUntil([&] { return ListenerCount(*g_server) == 0; }, 10000));
+            before = CountsOfThisProcess();
 
             CButtonST* const buttons[] = {&dlg.m_btnPlay, &dlg.m_btnPause, &dlg.m_btnStop, &dlg.m_btnPrevious,
                                           &dlg.m_btnNext};
@@ -440,13 +380,14 @@ TEST_F(StreamFaultsTest, FiveHundredRapidClicksAcrossTheTransportLeaveAWorkingWi
             ASSERT_EQ(SelectedItems(dlg.m_channelList).size(), 1u);
             ClickButton(dlg.m_btnStop);
             // The engine winds down what the clicks started.
-            WaitUntil(
+            EXPECT_TRUE(WaitUntil(
                 [&] {
-                    threadsAfter = CountEntries("/proc/self/task");
-                    fdsAfter = CountEntries("/proc/self/fd");
-                    return threadsAfter <= threadsBefore + 2 && fdsAfter <= fdsBefore + 4;
+                    after = CountsOfThisProcess();
+                    return after.threads <= before.threads + 2 && after.descriptors <= before.descriptors + 4;
                 },
-                15000);
+                15000))
+                << "threads " << before.threads << " -> " << after.threads << ", descriptors " << before.descriptors
+                << " -> " << after.descriptors;
 
             // The selected channel still plays.
             const int row = SelectedItem(dlg.m_channelList);
@@ -460,9 +401,7 @@ TEST_F(StreamFaultsTest, FiveHundredRapidClicksAcrossTheTransportLeaveAWorkingWi
             dlg.EndDialog(IDCANCEL);
         },
         120000);
-    std::printf("threads %d -> %d, descriptors %d -> %d\n", threadsBefore, threadsAfter, fdsBefore, fdsAfter);
-    EXPECT_LE(threadsAfter, threadsBefore + 2);
-    EXPECT_LE(fdsAfter, fdsBefore + 4);
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 // Faults of the user's files, no server needed.

@@ -1,12 +1,14 @@
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
+#include "tests/support/ProcessCounts.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/ServerProbe.h"
 #include "tests/support/WindowDriver.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QWidget>
-#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,20 +24,8 @@ namespace {
 constexpr const char16_t* kPlaybackError =
     u"Błąd odtwarzania.\nSprawdź połaczenie internetowe oraz wpisany login i hasło";
 
-// Channel addresses point at port 8000, so the server of these tests runs there.
 // The suite's server on port 8000 (see ChannelServerTest).
 DemoServer*& g_server = ChannelServer();
-
-bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        Wait(50);
-    }
-    return true;
-}
 
 // Which face the play button shows, told by the colour of its disc.
 int PlayFace(CButtonST& button)
@@ -54,73 +44,36 @@ int PlayFace(CButtonST& button)
     return distance(playing) < distance(resting) ? 164 : 159;
 }
 
-int CountEntries(const char* path)
-{
-    int count = 0;
-    if (DIR* dir = opendir(path)) {
-        while (readdir(dir))
-            ++count;
-        closedir(dir);
-    }
-    return count;
-}
-
 } // namespace
 
-class PlaybackTest : public ChannelServerTest {
-protected:
-    void SetUp() override
-    {
-        ChannelServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        platform::detail::SetMessageBoxObserver([this](const MessageBoxRecord& box) {
-            m_boxes.push_back(box);
-            return true;
-        });
-    }
-    void TearDown() override
-    {
-        platform::detail::SetMessageBoxObserver(nullptr);
-        MainWindowTest::TearDown();
-    }
-
-    void TypeCredentials(TestableQuorvaneDlg& dlg, const std::string& login, const std::string& password)
-    {
-        dlg.m_editLogin.SetWindowTextW(FromUtf8(login));
-        dlg.m_editPassword.SetWindowTextW(FromUtf8(password));
-    }
-
-    static bool WatchdogArmed(TestableQuorvaneDlg& dlg)
-    {
-        UINT period = 0;
-        return platform::detail::RunningTimer(dlg.GetSafeHwnd(), dlg.m_watchdogTimer, &period) &&
-               dlg.m_watchdogTimer == 1 && period == 5000;
-    }
-
-    std::vector<MessageBoxRecord> m_boxes;
-};
+class PlaybackTest : public ChannelServerTest {};
 
 TEST_F(PlaybackTest, RightCredentialsPlayAndTheWatchdogStaysQuiet)
 {
-    TestableQuorvaneDlg dlg;
-    RunModal(
-        dlg,
-        [&] {
-            TypeCredentials(dlg, g_server->login(), g_server->password());
-            EXPECT_EQ(PlayFace(dlg.m_btnPlay), 159);
-            Click(WidgetOf(dlg.m_btnPlay.GetSafeHwnd()));
-            EXPECT_TRUE(WatchdogArmed(dlg));
-            EXPECT_EQ(PlayFace(dlg.m_btnPlay), 164);
-            EXPECT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 5000));
-            // The watchdog fires 5 s after the start and finds the time advancing.
-            EXPECT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 6000));
-            EXPECT_TRUE(m_boxes.empty());
-            dlg.EndDialog(IDCANCEL);
-        },
-        20000);
-    // The server took the typed login (with its "/") and password (with its "@").
-    EXPECT_TRUE(g_server->waitForAccessLog({"- bar/7 [", "GET /pub1.ogg", "\" 200 "}));
+    const size_t logMark = AccessLogMark(*g_server);
+    {
+        TestableQuorvaneDlg dlg;
+        const INT_PTR result = RunModal(
+            dlg,
+            [&] {
+                TypeCredentials(dlg, g_server->login(), g_server->password());
+                EXPECT_EQ(PlayFace(dlg.m_btnPlay), 159);
+                Click(WidgetOf(dlg.m_btnPlay.GetSafeHwnd()));
+                EXPECT_TRUE(WatchdogArmed(dlg));
+                EXPECT_EQ(PlayFace(dlg.m_btnPlay), 164);
+                ASSERT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 5000));
+                // The watchdog fires 5 s after the start and finds the time advancing.
+                ASSERT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 6000));
+                EXPECT_TRUE(m_boxes.empty());
+                dlg.EndDialog(IDCANCEL);
+            },
+            20000);
+        EXPECT_EQ(result, IDCANCEL);
+    }
+    // The server took the typed login (with its "/") and password (with its "@");
+    // it logs the request once the closed window has ended the connection.
+    EXPECT_TRUE(PollUntil([&] { return CountRequests(*g_server, "bar/7", 200, "/pub1.ogg", logMark) == 1; },
+                          std::chrono::seconds(10)));
 }
 
 TEST_F(PlaybackTest, FailedStartsShowTheErrorBoxOnce)
@@ -137,19 +90,20 @@ TEST_F(PlaybackTest, FailedStartsShowTheErrorBoxOnce)
             g_server->stop();
         TestableQuorvaneDlg dlg;
         HWND window = nullptr;
-        RunModal(
+        const INT_PTR result = RunModal(
             dlg,
             [&] {
                 window = dlg.GetSafeHwnd();
                 TypeCredentials(dlg, g_server->login(), c.password ? c.password : g_server->password());
                 dlg.OnBnClickedPlay();
                 ASSERT_TRUE(WatchdogArmed(dlg));
-                EXPECT_TRUE(WaitUntil([&] { return !m_boxes.empty(); }, 7000));
+                ASSERT_TRUE(WaitUntil([&] { return !m_boxes.empty(); }, 7000));
                 // Killed when it fired: no second box until the next start.
                 EXPECT_FALSE(WatchdogArmed(dlg));
                 dlg.EndDialog(IDCANCEL);
             },
             20000);
+        EXPECT_EQ(result, IDCANCEL);
         ASSERT_EQ(m_boxes.size(), 1u);
         EXPECT_EQ(m_boxes[0].text, kPlaybackError);
         EXPECT_EQ(m_boxes[0].caption, std::u16string(AfxGetAppName()));
@@ -160,39 +114,69 @@ TEST_F(PlaybackTest, FailedStartsShowTheErrorBoxOnce)
     }
 }
 
-// The transport's rules, checked through the address opened, the selection, the
-// face and the watchdog timer, with no waiting for the stream.
+// Previous and next, row by row: what is selected after the press and which
+// channel starts. Checked through the address opened, with no waiting for the stream.
+TEST_F(PlaybackTest, PreviousAndNextMoveTheFirstSelectedRow)
+{
+    enum Press { kPrevious, kNext };
+    const struct {
+        const char* what;
+        std::vector<int> before;
+        Press press;
+        std::vector<int> after;
+        const char* starts; // nullptr: nothing starts
+    } cases[] = {
+        {"previous, nothing selected", {}, kPrevious, {}, nullptr},
+        {"next, nothing selected", {}, kNext, {}, nullptr},
+        {"previous on the first row", {0}, kPrevious, {0}, nullptr},
+        {"next on the last row", {9}, kNext, {9}, nullptr},
+        {"previous from the second row", {1}, kPrevious, {0}, "/pub1.ogg"},
+        {"next from the second last row", {8}, kNext, {9}, "/Christmas.ogg"},
+        {"next from the first row", {0}, kNext, {1}, "/pub2.ogg"},
+        {"previous from the last row", {9}, kPrevious, {8}, "/outlet.ogg"},
+        {"next with several selected", {2, 5}, kNext, {3, 5}, "/restaurant.ogg"},
+        {"previous with several selected", {2, 3}, kPrevious, {1, 3}, "/pub2.ogg"},
+        {"next onto a selected neighbour", {4, 5}, kNext, {5}, "/chillout_delicate.ogg"},
+    };
+    TestableQuorvaneDlg dlg;
+    const INT_PTR result = RunModal(dlg, [&] {
+        TypeCredentials(dlg, "bar/7", "pw@1");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            // A channel that none of the presses starts, so that any start shows.
+            dlg.m_player->Open("http://127.0.0.1:8000/nothing-started.ogg");
+            dlg.m_player->Stop();
+            SelectRows(dlg.m_channelList, c.before);
+            c.press == kPrevious ? dlg.OnBnClickedPrevious() : dlg.OnBnClickedNext();
+            EXPECT_EQ(SelectedItems(dlg.m_channelList), c.after);
+            const std::string expected = c.starts ? std::string("http://bar%2F7:pw%401@127.0.0.1:8000") + c.starts
+                                                  : std::string("http://127.0.0.1:8000/nothing-started.ogg");
+            EXPECT_EQ(dlg.m_player->Address(), expected);
+        }
+        dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+// The other transport rules, checked through the address opened, the face and
+// the watchdog timer, with no waiting for the stream.
 TEST_F(PlaybackTest, TransportEdgeCases)
 {
     TestableQuorvaneDlg dlg;
-    RunModal(dlg, [&] {
+    const INT_PTR result = RunModal(dlg, [&] {
         CListCtrl& list = dlg.m_channelList;
-        auto select = [&](std::vector<int> rows) {
-            for (int i = 0; i < list.GetItemCount(); ++i)
-                list.SetItemState(i, 0, LVIS_SELECTED);
-            for (int row : rows)
-                list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
-        };
         auto opened = [&] { return dlg.m_player->Address(); };
         TypeCredentials(dlg, "bar/7", "pw@1");
 
         // Play with nothing selected: nothing at all.
-        select({});
+        SelectRows(list, {});
         dlg.OnBnClickedPlay();
         EXPECT_EQ(opened(), "");
         EXPECT_FALSE(WatchdogArmed(dlg));
         EXPECT_EQ(PlayFace(dlg.m_btnPlay), 159);
 
-        // Previous or next with nothing selected, previous on the first row, next on the last.
-        for (auto [rows, press] : std::vector<std::pair<std::vector<int>, int>>{{{}, 0}, {{}, 1}, {{0}, 0}, {{9}, 1}}) {
-            select(rows);
-            press == 0 ? dlg.OnBnClickedPrevious() : dlg.OnBnClickedNext();
-            EXPECT_EQ(opened(), "");
-            EXPECT_EQ(SelectedItems(list), rows);
-        }
-
         // Play: the composed address with the login's "/" and the password's "@" escaped.
-        select({4});
+        SelectRows(list, {4});
         dlg.OnBnClickedPlay();
         EXPECT_EQ(opened(), "http://bar%2F7:pw%401@127.0.0.1:8000/shop.ogg");
         EXPECT_TRUE(WatchdogArmed(dlg));
@@ -208,16 +192,6 @@ TEST_F(PlaybackTest, TransportEdgeCases)
         EXPECT_FALSE(dlg.m_timeChanged);
         EXPECT_TRUE(WatchdogArmed(dlg));
 
-        // Several rows selected: next moves the first one only.
-        select({2, 5});
-        dlg.OnBnClickedNext();
-        EXPECT_EQ(SelectedItems(list), (std::vector<int>{3, 5}));
-        EXPECT_EQ(opened(), "http://other:x@127.0.0.1:8000/restaurant.ogg");
-        select({2, 3});
-        dlg.OnBnClickedPrevious();
-        EXPECT_EQ(SelectedItems(list), (std::vector<int>{1, 3}));
-        EXPECT_EQ(opened(), "http://other:x@127.0.0.1:8000/pub2.ogg");
-
         // Pause (twice) and stop put the resting face back and leave the watchdog alone.
         dlg.OnBnClickedPause();
         EXPECT_EQ(PlayFace(dlg.m_btnPlay), 159);
@@ -229,9 +203,10 @@ TEST_F(PlaybackTest, TransportEdgeCases)
         EXPECT_TRUE(WatchdogArmed(dlg));
 
         // Stop, then play: the selected channel opens anew.
-        select({7});
+        SelectRows(list, {7});
         dlg.OnBnClickedPlay();
         EXPECT_EQ(opened(), "http://other:x@127.0.0.1:8000/fitness.ogg");
+        EXPECT_EQ(PlayFace(dlg.m_btnPlay), 164);
 
         // The watchdog: a time change seen means no box; none seen means one box.
         dlg.m_timeChanged = true;
@@ -242,6 +217,7 @@ TEST_F(PlaybackTest, TransportEdgeCases)
         dlg.OnBnClickedStop();
         dlg.SendMessage(WM_TIMER, 1);
         EXPECT_EQ(m_boxes.size(), 1u);
+        EXPECT_FALSE(WatchdogArmed(dlg));
 
         // The trackbar changes the label whether or not anything plays.
         dlg.m_sliderVolume.SetPos(37);
@@ -250,36 +226,46 @@ TEST_F(PlaybackTest, TransportEdgeCases)
         EXPECT_EQ(Text(dlg.m_lblVolumeValue), "37");
         dlg.EndDialog(IDCANCEL);
     });
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 // Starts must not leave threads or descriptors behind.
 TEST_F(PlaybackTest, TwoHundredStartsLeaveNothingBehind)
 {
     TestableQuorvaneDlg dlg;
-    int threadsBefore = 0, fdsBefore = 0, threadsAfter = 0, fdsAfter = 0;
-    RunModal(
+    ProcessCounts before, after;
+    const INT_PTR result = RunModal(
         dlg,
         [&] {
             TypeCredentials(dlg, g_server->login(), g_server->password());
+            // The engine's own threads come with the first stream.
             dlg.PlayChannel(0);
-            WaitUntil([&] { return dlg.m_timeChanged.load(); }, 5000);
+            ASSERT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 5000));
             dlg.OnBnClickedStop();
-            Wait(500);
-            threadsBefore = CountEntries("/proc/self/task");
-            fdsBefore = CountEntries("/proc/self/fd");
+            ASSERT_TRUE(WaitUntil([&] { return ListenerCount(*g_server) == 0; }, 10000));
+            before = CountsOfThisProcess();
             for (int i = 0; i < 200; ++i) {
                 dlg.PlayChannel(i % 10);
-                Wait(10);
+                QCoreApplication::processEvents();
             }
+            // The last start still plays.
             dlg.PlayChannel(3);
-            WaitUntil([&] { return dlg.m_timeChanged.load(); }, 5000);
+            ASSERT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 10000));
+            ASSERT_TRUE(WaitUntil([&] { return OnlyListener(*g_server, "/restaurant.ogg", g_server->login()); },
+                                  10000));
             dlg.OnBnClickedStop();
-            Wait(1000);
-            threadsAfter = CountEntries("/proc/self/task");
-            fdsAfter = CountEntries("/proc/self/fd");
+            // The engine winds down what the starts began.
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    after = CountsOfThisProcess();
+                    return after.threads <= before.threads + 2 && after.descriptors <= before.descriptors + 4;
+                },
+                15000))
+                << "threads " << before.threads << " -> " << after.threads << ", descriptors " << before.descriptors
+                << " -> " << after.descriptors;
             dlg.EndDialog(IDCANCEL);
         },
         120000);
-    EXPECT_LE(threadsAfter, threadsBefore + 2);
-    EXPECT_LE(fdsAfter, fdsBefore + 4);
+    EXPECT_EQ(result, IDCANCEL);
 }
+

@@ -1,5 +1,6 @@
 #include "tests/support/MainWindowHarness.h"
 
+#include "platform/detail/WindowTesting.h"
 #include "tests/support/QtTestApp.h"
 
 namespace {
@@ -50,6 +51,27 @@ std::vector<int> MainWindowTest::SelectedItems(CListCtrl& list)
     return selected;
 }
 
+void TypeCredentials(CQuorvaneDlg& dlg, const std::string& login, const std::string& password)
+{
+    dlg.m_editLogin.SetWindowTextW(FromUtf8(login));
+    dlg.m_editPassword.SetWindowTextW(FromUtf8(password));
+}
+
+void SelectRows(CListCtrl& list, const std::vector<int>& rows)
+{
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        list.SetItemState(i, 0, LVIS_SELECTED);
+    for (int row : rows)
+        list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+bool WatchdogArmed(CQuorvaneDlg& dlg)
+{
+    UINT period = 0;
+    return platform::detail::RunningTimer(dlg.GetSafeHwnd(), dlg.m_watchdogTimer, &period) &&
+           dlg.m_watchdogTimer == 1 && period == 5000;
+}
+
 namespace {
 std::string g_channelServerError;
 } // namespace
@@ -81,4 +103,14 @@ void ChannelServerTest::SetUp()
     ASSERT_NE(ChannelServer(), nullptr) << g_channelServerError;
     if (!ChannelServer()->running())
         ChannelServer()->start();
+    platform::detail::SetMessageBoxObserver([this](const platform::detail::MessageBoxRecord& box) {
+        m_boxes.push_back(box);
+        return true;
+    });
+}
+
+void ChannelServerTest::TearDown()
+{
+    platform::detail::SetMessageBoxObserver(nullptr);
+    MainWindowTest::TearDown();
 }

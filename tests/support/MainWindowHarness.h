@@ -3,11 +3,13 @@
 // the settings, GDI+ running, and access to the window's handlers.
 #include "platform/CWinApp.h"
 #include "platform/Gdiplus.h"
+#include "platform/detail/WindowTesting.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/TempUserFolders.h"
 #include "ui/QuorvaneDlg.h"
 
 #include <string>
+#include <vector>
 
 class TestableQuorvaneDlg : public CQuorvaneDlg {
 public:
@@ -36,6 +38,13 @@ private:
     Gdiplus::GdiplusStartupInput m_gdiplusInput;
 };
 
+// Types the login and password into their boxes, as the user would leave them.
+void TypeCredentials(CQuorvaneDlg& dlg, const std::string& login, const std::string& password);
+// Leaves exactly the given rows of the channel list selected.
+void SelectRows(CListCtrl& list, const std::vector<int>& rows);
+// The playback watchdog is running: timer 1, one period of 5000 ms.
+bool WatchdogArmed(CQuorvaneDlg& dlg);
+
 // The demo server on port 8000, the port the channel addresses name, shared by
 // the tests of one suite; null when it could not start.
 DemoServer*& ChannelServer();
@@ -46,5 +55,9 @@ protected:
     static void TearDownTestSuite();
     // Fails the test when the server could not start (a throw from the suite's
     // set-up would only mark the tests skipped), and brings a stopped one back.
+    // Message boxes are recorded in m_boxes instead of shown.
     void SetUp() override;
+    void TearDown() override;
+
+    std::vector<platform::detail::MessageBoxRecord> m_boxes;
 };

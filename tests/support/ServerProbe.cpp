@@ -98,13 +98,27 @@ int ListenerCount(const DemoServer& server)
     return total;
 }
 
-int CountRequests(const DemoServer& server, const std::string& login, int status, const std::string& mountPath)
+bool OnlyListener(const DemoServer& server, const std::string& mountPath, const std::string& login)
+{
+    const std::vector<std::string> logins = ListenersOn(server, mountPath);
+    return logins.size() == 1 && logins[0] == login && ListenerCount(server) == 1;
+}
+
+size_t AccessLogMark(const DemoServer& server)
+{
+    return server.accessLogLines().size();
+}
+
+int CountRequests(const DemoServer& server, const std::string& login, int status, const std::string& mountPath,
+                  size_t since)
 {
     const std::string who = "- " + login + " [";
     const std::string request = "\"GET " + (mountPath.empty() ? std::string() : mountPath + " ");
     const std::string result = "\" " + std::to_string(status) + " ";
+    const std::vector<std::string> lines = server.accessLogLines();
     int count = 0;
-    for (const std::string& line : server.accessLogLines()) {
+    for (size_t i = since; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
         if (line.find(who) != std::string::npos && line.find(request) != std::string::npos &&
             line.find(result) != std::string::npos)
             ++count;

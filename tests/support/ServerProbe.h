@@ -12,13 +12,20 @@
 std::vector<std::string> ListenersOn(const DemoServer& server, const std::string& mountPath);
 // Listeners on every mount together; -1 when the server does not answer.
 int ListenerCount(const DemoServer& server);
+// login is the one listener on mountPath, and nobody listens anywhere else.
+bool OnlyListener(const DemoServer& server, const std::string& mountPath, const std::string& login);
 
-// Access log lines of listener requests (GET) by login with the given status.
+// Lines in the access log so far: a mark to count later requests from. The
+// server writes a listener's line when the connection ends, so connections
+// still open at the mark count as later ones.
+size_t AccessLogMark(const DemoServer& server);
+// Access log lines of listener requests (GET) by login with the given status
+// (every mount when mountPath is empty), from the mark on.
 int CountRequests(const DemoServer& server, const std::string& login, int status,
-                  const std::string& mountPath = "");
+                  const std::string& mountPath = "", size_t since = 0);
 
-// Polls condition every 100 ms until it holds or the time is up.
-bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
+// Polls condition every 100 ms until it holds; false when the time ran out first.
+[[nodiscard]] bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // Standard output of a shell command, and its exit status when asked.
 std::string CommandOutput(const std::string& command, int* status = nullptr);

@@ -9,6 +9,9 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
 
 QWidget* WidgetOf(HWND window)
 {
@@ -59,11 +62,44 @@ void Wait(int milliseconds)
     loop.exec();
 }
 
+bool WaitUntil(const std::function<bool()>& condition, int milliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Wait(20);
+    }
+    return true;
+}
+
+namespace {
+
+// Failed parts of the running test's result so far.
+int FailuresSoFar()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!test)
+        return 0;
+    const ::testing::TestResult* result = test->result();
+    int failures = 0;
+    for (int i = 0; i < result->total_part_count(); ++i)
+        failures += result->GetTestPartResult(i).failed() ? 1 : 0;
+    return failures;
+}
+
+} // namespace
+
 INT_PTR RunModal(CDialog& dialog, const std::function<void()>& script, int limitMilliseconds)
 {
     QTimer start;
     start.setSingleShot(true);
-    QObject::connect(&start, &QTimer::timeout, script);
+    QObject::connect(&start, &QTimer::timeout, [&dialog, &script] {
+        const int failuresBefore = FailuresSoFar();
+        script();
+        if (FailuresSoFar() > failuresBefore && dialog.GetSafeHwnd())
+            dialog.EndDialog(kScriptFailed);
+    });
     start.start(0);
     QTimer limit;
     limit.setSingleShot(true);

@@ -19,8 +19,13 @@ void RightClick(QWidget* window, QPoint at);
 void ContextMenuKey(QWidget* focus);
 // Runs the event loop for a while.
 void Wait(int milliseconds);
+// Turns the event loop until condition holds; false when the time ran out first.
+[[nodiscard]] bool WaitUntil(const std::function<bool()>& condition, int milliseconds);
 
-// Runs the dialog modally; script runs once the dialog is up. A dialog still
-// open after the time limit is ended with kTimedOut.
+// Runs the dialog modally; script runs once the dialog is up. A script that
+// returns with a new failure of the running test (a failed ASSERT returns at
+// once) ends the dialog with kScriptFailed, so the test need not wait for the
+// limit; a dialog still open after the time limit is ended with kTimedOut.
 constexpr int kTimedOut = -2;
+constexpr int kScriptFailed = -3;
 INT_PTR RunModal(CDialog& dialog, const std::function<void()>& script, int limitMilliseconds = 10000);

@@ -1,0 +1,23 @@
+#include "tests/support/ProcessCounts.h"
+
+#include <dirent.h>
+
+namespace {
+
+int EntriesOf(const char* path)
+{
+    int count = 0;
+    if (DIR* dir = opendir(path)) {
+        while (const dirent* entry = readdir(dir))
+            count += entry->d_name[0] == '.' ? 0 : 1;
+        closedir(dir);
+    }
+    return count;
+}
+
+} // namespace
+
+ProcessCounts CountsOfThisProcess()
+{
+    return {EntriesOf("/proc/self/task"), EntriesOf("/proc/self/fd")};
+}
