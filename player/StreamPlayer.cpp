@@ -109,6 +109,11 @@ void StreamPlayer::SetVolume(int volume)
         libvlc_audio_set_volume(m_mediaPlayer, volume);
 }
 
+int StreamPlayer::Volume() const
+{
+    return m_mediaPlayer ? libvlc_audio_get_volume(m_mediaPlayer) : -1;
+}
+
 // Icecast's answer sends the engine through a module that drops the address's user
 // information and asks for a login instead: answer once per Open with the
 // credentials of that address, and refuse any retry so wrong ones end the attempt.

@@ -22,6 +22,8 @@ public:
 
     // The exact bytes of the last address opened.
     const std::string& Address() const { return m_address; }
+    // The volume the engine itself holds, 0 to 100; -1 while it has no audio output.
+    int Volume() const;
 
 private:
     struct Credentials {

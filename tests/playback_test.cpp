@@ -4,6 +4,7 @@
 #include "tests/support/ProcessCounts.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ServerProbe.h"
+#include "tests/support/SoundServer.h"
 #include "tests/support/WindowDriver.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -269,3 +271,130 @@ TEST_F(PlaybackTest, TwoHundredStartsLeaveNothingBehind)
     EXPECT_EQ(result, IDCANCEL);
 }
 
+// The engine plays into a sound server of the test's own, which shows what
+// reaches the speakers: the stream's volume and whether it is paused.
+class SoundPlaybackTest : public PlaybackTest {
+protected:
+    void SetUp() override
+    {
+        PlaybackTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_sound = std::make_unique<SoundServer>();
+    }
+    void TearDown() override
+    {
+        m_sound.reset();
+        PlaybackTest::TearDown();
+    }
+
+    // The one stream on the sound server, when there is exactly one.
+    std::optional<SoundServer::Stream> OnlyStream() const
+    {
+        const std::vector<SoundServer::Stream> streams = m_sound->Streams();
+        if (streams.size() != 1)
+            return std::nullopt;
+        return streams.front();
+    }
+    bool StreamAt(int volume) const
+    {
+        const auto stream = OnlyStream();
+        return stream && stream->volumePercent == volume && !stream->corked;
+    }
+
+    std::unique_ptr<SoundServer> m_sound;
+};
+
+// The stored volume at each start and every move of the trackbar reach the
+// engine, and through it the sound server.
+TEST_F(SoundPlaybackTest, TheStoredVolumeAndTheTrackbarReachTheEngineAndTheSoundServer)
+{
+    App().WriteProfileInt(u"", u"Sound Value", 23);
+    TestableQuorvaneDlg dlg;
+    const INT_PTR result = RunModal(
+        dlg,
+        [&] {
+            TypeCredentials(dlg, g_server->login(), g_server->password());
+            dlg.OnBnClickedPlay();
+            ASSERT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 10000));
+            EXPECT_TRUE(WaitUntil([&] { return dlg.m_player->Volume() == 23; }, 10000));
+            ASSERT_TRUE(WaitUntil([&] { return StreamAt(23); }, 10000))
+                << "stream volume " << (OnlyStream() ? OnlyStream()->volumePercent : -1);
+
+            // A move of the trackbar while the stream plays.
+            dlg.m_sliderVolume.SetPos(61);
+            dlg.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 61),
+                            reinterpret_cast<LPARAM>(dlg.m_sliderVolume.GetSafeHwnd()));
+            // The sound server answers a change a moment later; the engine reports what it answered.
+            EXPECT_TRUE(WaitUntil([&] { return dlg.m_player->Volume() == 61; }, 10000));
+            EXPECT_TRUE(WaitUntil([&] { return StreamAt(61); }, 10000));
+
+            // The next start takes the trackbar's volume again, whatever the engine had.
+            dlg.m_player->SetVolume(5);
+            ASSERT_TRUE(WaitUntil([&] { return StreamAt(5); }, 10000));
+            dlg.OnBnClickedNext();
+            EXPECT_TRUE(WaitUntil([&] { return dlg.m_player->Volume() == 61; }, 10000));
+            ASSERT_TRUE(WaitUntil([&] { return OnlyListener(*g_server, "/pub2.ogg", g_server->login()); }, 10000));
+            EXPECT_TRUE(WaitUntil([&] { return StreamAt(61); }, 10000));
+            dlg.OnBnClickedStop();
+            dlg.EndDialog(IDCANCEL);
+        },
+        60000);
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+// Pause holds the stream: the connection stays open and the sound server
+// shows the stream paused; pause again goes on; play opens the channel
+// anew; stop ends the connection.
+TEST_F(SoundPlaybackTest, PauseKeepsTheConnectionAndPlayOrStopEndIt)
+{
+    const std::string login = g_server->login();
+    // The one connection listening to the first channel, "" when not exactly one.
+    auto connection = [&] {
+        const std::vector<std::string> ids = ListenerIds(*g_server, "/pub1.ogg");
+        return ids.size() == 1 && ListenerCount(*g_server) == 1 ? ids.front() : std::string();
+    };
+    auto paused = [&] { return OnlyStream() && OnlyStream()->corked; };
+    auto playing = [&] { return OnlyStream() && !OnlyStream()->corked; };
+    TestableQuorvaneDlg dlg;
+    const INT_PTR result = RunModal(
+        dlg,
+        [&] {
+            TypeCredentials(dlg, login, g_server->password());
+            dlg.OnBnClickedPlay();
+            ASSERT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 10000));
+            ASSERT_TRUE(WaitUntil([&] { return OnlyListener(*g_server, "/pub1.ogg", login); }, 10000));
+            ASSERT_TRUE(WaitUntil(playing, 10000));
+            const std::string first = connection();
+            ASSERT_NE(first, "");
+
+            dlg.OnBnClickedPause();
+            ASSERT_TRUE(WaitUntil(paused, 10000)) << "the sound server shows no paused stream";
+            // Paused: playback time stands still while the connection stays open.
+            dlg.m_timeChanged = false;
+            EXPECT_FALSE(WaitUntil([&] { return dlg.m_timeChanged.load() || connection() != first; }, 2500));
+            EXPECT_EQ(connection(), first);
+
+            // Pause again: the same connection goes on.
+            dlg.OnBnClickedPause();
+            EXPECT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 10000));
+            EXPECT_TRUE(WaitUntil(playing, 10000));
+            EXPECT_EQ(connection(), first);
+
+            // Paused, then play: the channel opens anew and plays.
+            dlg.OnBnClickedPause();
+            ASSERT_TRUE(WaitUntil(paused, 10000));
+            dlg.OnBnClickedPlay();
+            EXPECT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 10000));
+            EXPECT_TRUE(WaitUntil([&] { return connection() != "" && connection() != first; }, 10000));
+            EXPECT_TRUE(WaitUntil(playing, 10000));
+
+            // Stop ends the connection and the stream.
+            dlg.OnBnClickedStop();
+            EXPECT_TRUE(WaitUntil([&] { return ListenerCount(*g_server) == 0; }, 10000));
+            EXPECT_TRUE(WaitUntil([&] { return m_sound->Streams().empty(); }, 10000));
+            dlg.EndDialog(IDCANCEL);
+        },
+        90000);
+    EXPECT_EQ(result, IDCANCEL);
+}

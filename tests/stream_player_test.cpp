@@ -40,7 +40,7 @@ int UnusedPort()
     return ntohs(address.sin_port);
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+[[nodiscard]] bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
 {
     const auto deadline = Clock::now() + timeout;
     while (Clock::now() < deadline) {
@@ -124,6 +124,35 @@ TEST_F(StreamPlayerTest, WrongPasswordNeverPlaysAndIsNotRetriedEndlessly)
     const int refused = LoggedRequests(*s_server, "/pub2.ogg", "401") - refusedBefore;
     EXPECT_GE(refused, 1);
     EXPECT_LE(refused, 5) << "the engine kept asking the server";
+}
+
+// The volume is the engine's own, read back from it: before any stream, while
+// one plays, and for the next stream. A sound server answers a change a moment
+// later, and the engine reports what it answered.
+TEST_F(StreamPlayerTest, VolumeReachesTheEngine)
+{
+    TimeChanges changes;
+    StreamPlayer player;
+    player.AttachTimeChanged(TimeChanges::Callback, &changes);
+    auto engineHolds = [&](int volume) { return WaitFor([&] { return player.Volume() == volume; }, 5000ms); };
+    player.SetVolume(37);
+    EXPECT_TRUE(engineHolds(37)) << player.Volume();
+
+    player.Open(Address(*s_server, "/outlet.ogg", s_server->password()).c_str());
+    player.Play();
+    player.SetVolume(23);
+    ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+    EXPECT_TRUE(engineHolds(23)) << player.Volume();
+    for (int volume : {0, 100, 64}) {
+        player.SetVolume(volume);
+        EXPECT_TRUE(engineHolds(volume)) << player.Volume();
+    }
+
+    player.Open(Address(*s_server, "/pub1.ogg", s_server->password()).c_str());
+    player.Play();
+    changes.count = 0;
+    ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+    EXPECT_TRUE(engineHolds(64)) << player.Volume();
 }
 
 TEST_F(StreamPlayerTest, OpenWhilePlayingSwitchesStreams)

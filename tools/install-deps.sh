@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev
   icecast2 ezstream vorbis-tools sox libsox-fmt-all espeak-ng
   xvfb xdotool x11-utils imagemagick desktop-file-utils
+  pulseaudio pulseaudio-utils
   curl fonts-dejavu-core fonts-liberation
 )
 

@@ -85,6 +85,17 @@ std::vector<std::string> ListenersOn(const DemoServer& server, const std::string
     return logins;
 }
 
+std::vector<std::string> ListenerIds(const DemoServer& server, const std::string& mountPath)
+{
+    const std::string page = AdminPage(server, "/admin/listclients?mount=" + mountPath);
+    std::vector<std::string> ids;
+    for (const std::string& listener : Elements(page, "listener")) {
+        const std::vector<std::string> id = Elements(listener, "ID");
+        ids.push_back(id.empty() ? "" : id.front());
+    }
+    return ids;
+}
+
 int ListenerCount(const DemoServer& server)
 {
     // Each mount's own count, kept with its list of clients (the server-wide

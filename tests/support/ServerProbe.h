@@ -10,6 +10,9 @@
 
 // The logins listening to mountPath right now, one per connection.
 std::vector<std::string> ListenersOn(const DemoServer& server, const std::string& mountPath);
+// The server's ids of the connections listening to mountPath right now: a
+// connection kept keeps its id, a new one gets another.
+std::vector<std::string> ListenerIds(const DemoServer& server, const std::string& mountPath);
 // Listeners on every mount together; -1 when the server does not answer.
 int ListenerCount(const DemoServer& server);
 // login is the one listener on mountPath, and nobody listens anywhere else.
