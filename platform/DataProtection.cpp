@@ -1,5 +1,6 @@
 #include "platform/DataProtection.h"
 
+#include "platform/LastError.h"
 #include "platform/detail/PrivateFiles.h"
 
 #include <QFile>
@@ -16,7 +17,8 @@
 #include <vector>
 
 // Stands in for the per-user data protection of Windows: a random secretbox key
-// in $XDG_DATA_HOME/Quorvane/protection.key (0600, folder 0700) guards the text,
+// in $XDG_DATA_HOME/Quorvane/protection.key (0600, folder 0700, both ours and
+// not a symbolic link, or the key is not used) guards the text,
 // so it holds against other users and copies of the settings, not against
 // anyone who can read the user's own files.
 // Protected form: "qvp1:" + base64(24-byte nonce || secretbox of the UTF-8 text).
@@ -60,62 +62,52 @@ std::string KeyFilePath()
     return QFile::encodeName(base + QStringLiteral("/Quorvane/protection.key")).toStdString();
 }
 
-enum class KeyState { Loaded, Missing, Unusable };
-
-// Only a regular file of ours holding exactly one key counts; anything else is
-// left alone and makes protection fail rather than be replaced.
-KeyState LoadKey(const std::string& path, SecretBytes& key)
+CString FromLocal(const std::string& path)
 {
+    return CString(QFile::decodeName(path.c_str()).toStdU16String());
+}
+
+// Why the key cannot be used, with the file or folder that stands in the way.
+struct KeyProblem {
+    DWORD code = ERROR_SUCCESS;
+    std::string path;
+    void Report() const { SetLastErrorFile(code, FromLocal(path)); }
+};
+
+// Only a regular file of ours that no one else may read, holding exactly one
+// key, in a folder only we may change, counts; anything else is left alone and
+// makes protection fail rather than be replaced. ERROR_FILE_NOT_FOUND: no key yet.
+KeyProblem LoadKey(const std::string& path, SecretBytes& key)
+{
+    using namespace platform_detail;
     if (path.empty())
-        return KeyState::Unusable;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? KeyState::Missing : KeyState::Unusable;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid()
-        && info.st_size == static_cast<off_t>(kKeyBytes);
-    std::size_t done = 0;
-    while (ok && done < kKeyBytes) {
-        const ssize_t got = ::read(fd, key.data() + done, kKeyBytes - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        ok = got > 0;
-        if (ok)
-            done += static_cast<std::size_t>(got);
-    }
-    ::close(fd);
-    return ok ? KeyState::Loaded : KeyState::Unusable;
+        return {ERROR_CANT_RESOLVE_FILENAME, path};
+    PrivateFolder folder;
+    const std::string folderPath = ParentDirectory(path);
+    DWORD code = folder.Open(folderPath, false);
+    if (code != ERROR_SUCCESS)
+        return {code, code == ERROR_FILE_NOT_FOUND ? path : folderPath};
+    std::size_t size = 0;
+    code = ReadPrivateFile(folder, FileNameOf(path), FileLimits{kKeyBytes, false}, key.data(), size);
+    if (code == ERROR_FILE_TOO_LARGE || (code == ERROR_SUCCESS && size != kKeyBytes))
+        code = ERROR_INVALID_DATA;
+    return {code, path};
 }
 
 // The key is written in full to a private temporary file and then linked to its
 // name, which fails if another process got there first: nobody ever reads a
 // half-written key, and the first key made is never overwritten.
-void CreateKey(const std::string& path)
+KeyProblem CreateKey(const std::string& path)
 {
     using namespace platform_detail;
-    if (path.empty() || !MakePrivateDirectories(ParentDirectory(path)))
-        return;
-    std::string temp = path + ".XXXXXX";
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // O_EXCL, mode 0600
-    if (fd < 0)
-        return;
+    PrivateFolder folder;
+    const std::string folderPath = ParentDirectory(path);
+    const DWORD code = folder.Open(folderPath, true);
+    if (code != ERROR_SUCCESS)
+        return {code, folderPath};
     SecretBytes key(kKeyBytes);
     randombytes_buf(key.data(), key.size());
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < key.size()) {
-        const ssize_t put = ::write(fd, key.data() + done, key.size() - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        ok = put > 0;
-        if (ok)
-            done += static_cast<std::size_t>(put);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ::close(fd);
-    if (ok)
-        (void)::link(temp.c_str(), path.c_str());
-    ::unlink(temp.c_str());
+    return {WritePrivateFile(folder, FileNameOf(path), key.data(), key.size(), false), path};
 }
 
 // UTF-16 to UTF-8 into out, which has room for three bytes per unit; returns
@@ -208,13 +200,18 @@ bool ProtectText(const CString& clear, CString& protectedText)
         return false;
     const std::string path = KeyFilePath();
     SecretBytes key(kKeyBytes);
-    KeyState state = LoadKey(path, key);
-    if (state == KeyState::Missing) {
-        CreateKey(path);
-        state = LoadKey(path, key);
+    KeyProblem problem = LoadKey(path, key);
+    if (problem.code == ERROR_FILE_NOT_FOUND) {
+        const KeyProblem made = CreateKey(path);
+        problem = LoadKey(path, key);
+        // Another process's key, linked first, is as good as ours.
+        if (problem.code == ERROR_FILE_NOT_FOUND && made.code != ERROR_SUCCESS)
+            problem = made;
     }
-    if (state != KeyState::Loaded)
+    if (problem.code != ERROR_SUCCESS) {
+        problem.Report();
         return false;
+    }
 
     SecretBytes plain(clear.str().size() * 3);
     const std::size_t plainSize = EncodeUtf8(clear.str(), plain.data());
@@ -252,7 +249,7 @@ bool UnprotectText(const CString& protectedText, CString& clear)
         return false;
 
     SecretBytes key(kKeyBytes);
-    if (LoadKey(KeyFilePath(), key) != KeyState::Loaded)
+    if (LoadKey(KeyFilePath(), key).code != ERROR_SUCCESS)
         return false;
     SecretBytes plain(sealedSize - kNonceBytes - kMacBytes);
     if (crypto_secretbox_open_easy(plain.data(), sealed.data() + kNonceBytes, sealedSize - kNonceBytes,

@@ -8,7 +8,8 @@
 bool IsProtectedText(const CString& text);
 
 // Encrypts clear with the user's key, creating the key on first use. False when
-// no usable key can be had; protectedText is then left unchanged.
+// no usable key can be had; protectedText is then left unchanged, and
+// GetLastError with GetLastErrorFile (platform/LastError.h) tell why and where.
 bool ProtectText(const CString& clear, CString& protectedText);
 
 // Undoes ProtectText. False, with clear emptied, for text not in protected form,
@@ -36,8 +37,8 @@ CString ReadProtectedProfileString(Profile& profile, LPCWSTR section, LPCWSTR en
     return SecretFromStoredText(CString(profile.GetProfileStringW(section, entry)));
 }
 
-// When the secret cannot be protected nothing is written and the stored value
-// stays as it was.
+// When the secret cannot be protected nothing is written, the stored value
+// stays as it was and the last error names the key's problem.
 template <class Profile>
 BOOL WriteProtectedProfileString(Profile& profile, LPCWSTR section, LPCWSTR entry, const CString& clear)
 {

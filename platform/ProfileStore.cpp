@@ -1,106 +1,195 @@
 #include "platform/ProfileStore.h"
 
+#include "platform/LastError.h"
 #include "platform/detail/PrivateFiles.h"
 
 #include <QFile>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QString>
-#include <QVariant>
 
 #include <cstdint>
+#include <sys/stat.h>
 
 // Stands in for the registry under HKEY_CURRENT_USER\Software\<company>\<application>:
-// one INI file $XDG_CONFIG_HOME/<company>/<application>.conf written atomically
-// (temporary file and rename), mode 0600. Unlike the registry, a read never
-// creates the key, numbers are kept as decimal text, and "/" or "\" in a name
-// separate groups as they would subkeys.
+// one INI file $XDG_CONFIG_HOME/<company>/<application>.conf, replaced whole
+// through a new mode 0600 file in a folder only we may change. Unlike the
+// registry, a read never creates the key, numbers are kept as decimal text,
+// "/" or "\" in a name separate groups as they would subkeys, and a file that
+// is not safe to trust (a link in its place, another owner, a folder others
+// may change, more than 1 MiB) is neither read nor replaced.
 
 namespace {
 
-QString ToQString(LPCWSTR text)
+using namespace platform_detail;
+
+constexpr FileLimits kLimits{ProfileStore::kMaxFileSize, true};
+
+std::u16string ToText(LPCWSTR text)
 {
-    return text ? QString::fromUtf16(text) : QString();
+    return text ? std::u16string(text) : std::u16string();
 }
 
-bool IsPlainFileName(const QString& name)
+bool IsPlainFileName(const std::u16string& name)
 {
-    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/')
-        && !name.contains(QChar(0));
+    return !name.empty() && name != u"." && name != u".." && name.find(u'/') == std::u16string::npos
+        && name.find(u'\0') == std::u16string::npos;
 }
 
-QString KeyOf(LPCWSTR section, LPCWSTR entry)
+std::u16string KeyOf(LPCWSTR section, LPCWSTR entry)
 {
-    const QString group = ToQString(section);
-    const QString name = ToQString(entry);
-    if (name.isEmpty())
+    const std::u16string name = ToText(entry);
+    if (name.empty())
         return {};
-    return group.isEmpty() ? name : group + u'/' + name;
+    return NormalizedKey(ToText(section) + u'/' + name);
+}
+
+CString FromLocal(const std::string& path)
+{
+    return CString(QFile::decodeName(path.c_str()).toStdU16String());
 }
 
 } // namespace
 
+bool ProfileStore::Seen::operator==(const Seen& o) const
+{
+    return folder == o.folder && file == o.file && folderDev == o.folderDev && fileDev == o.fileDev
+        && folderIno == o.folderIno && fileIno == o.fileIno && folderMode == o.folderMode && fileMode == o.fileMode
+        && folderUid == o.folderUid && fileUid == o.fileUid && fileSize == o.fileSize && fileMtimeNs == o.fileMtimeNs;
+}
+
 void ProfileStore::SetRegistryKey(LPCWSTR company, LPCWSTR application)
 {
     m_filePath.clear();
-    const QString companyName = ToQString(company);
-    const QString applicationName = ToQString(application);
+    m_loaded = false;
+    m_values.clear();
+    const std::u16string companyName = ToText(company);
+    const std::u16string applicationName = ToText(application);
     if (!IsPlainFileName(companyName) || !IsPlainFileName(applicationName))
         return;
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     if (base.isEmpty())
         return;
-    const QString path = base + u'/' + companyName + u'/' + applicationName + QStringLiteral(".conf");
+    const QString path = base + u'/' + QString::fromStdU16String(companyName) + u'/'
+        + QString::fromStdU16String(applicationName) + QStringLiteral(".conf");
     m_filePath = QFile::encodeName(path).toStdString();
 }
 
 CString ProfileStore::GetFilePath() const
 {
-    return CString(QFile::decodeName(m_filePath.c_str()).toStdU16String());
+    return FromLocal(m_filePath);
 }
 
-namespace {
-
-// The stored value, or an invalid one when there is none to be had.
-QVariant ReadValue(const std::string& filePath, const QString& key)
+ProfileStore::Seen ProfileStore::Look() const
 {
-    if (filePath.empty() || key.isEmpty())
-        return {};
-    const QSettings settings(QFile::decodeName(filePath.c_str()), QSettings::IniFormat);
-    if (settings.status() == QSettings::AccessError)
-        return {};
-    return settings.value(key);
+    Seen seen;
+    struct stat info {};
+    if (::lstat(ParentDirectory(m_filePath).c_str(), &info) == 0) {
+        seen.folder = true;
+        seen.folderDev = info.st_dev;
+        seen.folderIno = info.st_ino;
+        seen.folderMode = info.st_mode;
+        seen.folderUid = info.st_uid;
+    }
+    if (::lstat(m_filePath.c_str(), &info) == 0) {
+        seen.file = true;
+        seen.fileDev = info.st_dev;
+        seen.fileIno = info.st_ino;
+        seen.fileMode = info.st_mode;
+        seen.fileUid = info.st_uid;
+        seen.fileSize = info.st_size;
+        seen.fileMtimeNs = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    }
+    return seen;
+}
+
+void ProfileStore::Refresh() const
+{
+    if (m_filePath.empty())
+        return;
+    const Seen seen = Look();
+    if (m_loaded && seen == m_seen)
+        return;
+    m_loaded = true;
+    m_seen = seen;
+    m_values.clear();
+    m_refusal = ERROR_SUCCESS;
+    m_refusedPath.Empty();
+
+    const std::string folderPath = ParentDirectory(m_filePath);
+    PrivateFolder folder;
+    DWORD code = folder.Open(folderPath, false);
+    if (code == ERROR_FILE_NOT_FOUND)
+        return;
+    if (code != ERROR_SUCCESS) {
+        m_refusal = code;
+        m_refusedPath = FromLocal(folderPath);
+        return;
+    }
+    std::string bytes;
+    code = ReadPrivateFile(folder, FileNameOf(m_filePath), kLimits, bytes);
+    if (code == ERROR_FILE_NOT_FOUND)
+        return;
+    if (code != ERROR_SUCCESS) {
+        m_refusal = code;
+        m_refusedPath = FromLocal(m_filePath);
+        return;
+    }
+    m_values = ParseIni(bytes);
 }
 
 template <class Change>
-BOOL WriteValue(const std::string& filePath, Change change)
+BOOL ProfileStore::Write(Change change)
 {
-    using namespace platform_detail;
-    if (filePath.empty())
+    if (m_filePath.empty()) {
+        SetLastError(ERROR_CANT_RESOLVE_FILENAME);
         return FALSE;
-    // Create the file ourselves so it is private before it holds anything;
-    // the rename on saving keeps the mode of the file it replaces.
-    if (!MakePrivateDirectories(ParentDirectory(filePath)) || !EnsurePrivateFile(filePath))
+    }
+    Refresh();
+    if (m_refusal != ERROR_SUCCESS) {
+        SetLastErrorFile(m_refusal, m_refusedPath);
         return FALSE;
-    QSettings settings(QFile::decodeName(filePath.c_str()), QSettings::IniFormat);
-    // A file we cannot read must not be replaced by one holding only this value.
-    if (settings.status() == QSettings::AccessError)
+    }
+    const std::string folderPath = ParentDirectory(m_filePath);
+    const std::string name = FileNameOf(m_filePath);
+    PrivateFolder folder;
+    DWORD code = folder.Open(folderPath, true);
+    if (code != ERROR_SUCCESS) {
+        SetLastErrorFile(code, FromLocal(folderPath));
         return FALSE;
-    change(settings);
-    settings.sync();
-    // A format error of the old contents stays reported but does not stop the write.
-    return settings.status() == QSettings::AccessError ? FALSE : TRUE;
+    }
+    // Whatever took the file's place since it was read is not replaced.
+    code = CheckPrivateFile(folder, name, kLimits);
+    if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND) {
+        SetLastErrorFile(code, FromLocal(m_filePath));
+        return FALSE;
+    }
+    IniValues next = m_values;
+    change(next);
+    const std::string bytes = FormatIni(next);
+    code = bytes.size() > kMaxFileSize ? ERROR_FILE_TOO_LARGE
+                                       : WritePrivateFile(folder, name, bytes.data(), bytes.size(), true);
+    if (code != ERROR_SUCCESS) {
+        SetLastErrorFile(code, FromLocal(m_filePath));
+        return FALSE;
+    }
+    m_values = std::move(next);
+    m_seen = Look();
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
 }
-
-} // namespace
 
 UINT ProfileStore::GetProfileIntW(LPCWSTR section, LPCWSTR entry, int defaultValue) const
 {
-    const QVariant value = ReadValue(m_filePath, KeyOf(section, entry));
-    if (value.typeId() != QMetaType::QString)
+    const std::u16string key = KeyOf(section, entry);
+    if (key.empty())
         return static_cast<UINT>(defaultValue);
+    Refresh();
+    const auto found = m_values.find(key);
+    if (found == m_values.end() || !found->second.isText)
+        return static_cast<UINT>(defaultValue);
+    const QString text = QString::fromStdU16String(found->second.text);
     bool ok = false;
-    const qlonglong number = value.toString().toLongLong(&ok, 10);
+    const qlonglong number = text.toLongLong(&ok, 10);
     // Either reading of 32 bits is a number: -1 and 4294967295 are the same value.
     if (!ok || number < INT32_MIN || number > static_cast<qlonglong>(UINT32_MAX))
         return static_cast<UINT>(defaultValue);
@@ -109,33 +198,48 @@ UINT ProfileStore::GetProfileIntW(LPCWSTR section, LPCWSTR entry, int defaultVal
 
 CString ProfileStore::GetProfileStringW(LPCWSTR section, LPCWSTR entry, LPCWSTR defaultValue) const
 {
-    const QVariant value = ReadValue(m_filePath, KeyOf(section, entry));
-    if (value.typeId() != QMetaType::QString)
+    const std::u16string key = KeyOf(section, entry);
+    if (key.empty())
         return CString(defaultValue);
-    return CString(value.toString().toStdU16String());
+    Refresh();
+    const auto found = m_values.find(key);
+    if (found == m_values.end() || !found->second.isText)
+        return CString(defaultValue);
+    return CString(found->second.text);
 }
 
 BOOL ProfileStore::WriteProfileInt(LPCWSTR section, LPCWSTR entry, int value)
 {
-    const QString key = KeyOf(section, entry);
-    if (key.isEmpty())
+    const std::u16string key = KeyOf(section, entry);
+    if (key.empty()) {
+        SetLastError(ERROR_INVALID_DATA);
         return FALSE;
-    return WriteValue(m_filePath, [&](QSettings& settings) { settings.setValue(key, QString::number(value)); });
+    }
+    return Write([&](IniValues& values) { values[key] = IniValue{true, QString::number(value).toStdU16String()}; });
 }
 
 BOOL ProfileStore::WriteProfileStringW(LPCWSTR section, LPCWSTR entry, LPCWSTR value)
 {
     if (!entry) {
-        const QString group = ToQString(section);
-        if (group.isEmpty())
+        const std::u16string group = NormalizedKey(ToText(section));
+        if (group.empty()) {
+            SetLastError(ERROR_INVALID_DATA);
             return FALSE;
-        return WriteValue(m_filePath, [&](QSettings& settings) { settings.remove(group); });
+        }
+        return Write([&](IniValues& values) {
+            for (auto it = values.begin(); it != values.end();) {
+                const bool inGroup = it->first == group || it->first.rfind(group + u'/', 0) == 0;
+                it = inGroup ? values.erase(it) : std::next(it);
+            }
+        });
     }
-    const QString key = KeyOf(section, entry);
-    if (key.isEmpty())
+    const std::u16string key = KeyOf(section, entry);
+    if (key.empty()) {
+        SetLastError(ERROR_INVALID_DATA);
         return FALSE;
+    }
     if (!value)
-        return WriteValue(m_filePath, [&](QSettings& settings) { settings.remove(key); });
-    const QString text = ToQString(value);
-    return WriteValue(m_filePath, [&](QSettings& settings) { settings.setValue(key, text); });
+        return Write([&](IniValues& values) { values.erase(key); });
+    const std::u16string text = value;
+    return Write([&](IniValues& values) { values[key] = IniValue{true, text}; });
 }

@@ -1,10 +1,52 @@
 #include "platform/CWinApp.h"
 #include "platform/DataProtection.h"
+#include "platform/LastError.h"
 #include "ui/QuorvaneDlg.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
+
 constexpr const char16_t* kSection = u"";
-}
+
+// The files that could not be written at close, each with its reason, told
+// to the user in one box once every value that could be saved is saved.
+class SaveProblems {
+public:
+    // Notes the last error when a save step failed.
+    void Check(BOOL saved)
+    {
+        if (saved)
+            return;
+        const CString file = GetLastErrorFile();
+        for (const auto& problem : m_problems) {
+            if (problem.first.str() == file.str())
+                return;
+        }
+        m_problems.emplace_back(file, GetLastError());
+    }
+
+    void Tell() const
+    {
+        if (m_problems.empty())
+            return;
+        CString text(u"Nie wszystkie ustawienia zostały zapisane.");
+        for (const auto& [file, code] : m_problems) {
+            text += u"\n\nPlik: ";
+            text += file.IsEmpty() ? CString(u"(nieznany)") : file;
+            text += u"\nPrzyczyna: ";
+            text += FormatErrorMessage(code);
+            text += u".";
+        }
+        AfxMessageBox(text, MB_OK | MB_ICONERROR);
+    }
+
+private:
+    std::vector<std::pair<CString, DWORD>> m_problems;
+};
+
+} // namespace
 
 void CQuorvaneDlg::LoadSettings()
 {
@@ -41,8 +83,9 @@ void CQuorvaneDlg::RestoreSelectedChannel()
 void CQuorvaneDlg::SaveSettings()
 {
     CWinApp* app = AfxGetApp();
+    SaveProblems problems;
     const int remember = m_chkRemember.GetCheck();
-    app->WriteProfileInt(kSection, u"Zapisz", remember);
+    problems.Check(app->WriteProfileInt(kSection, u"Zapisz", remember));
 
     CString login;
     CString password;
@@ -50,11 +93,13 @@ void CQuorvaneDlg::SaveSettings()
         m_editLogin.GetWindowTextW(login);
         m_editPassword.GetWindowTextW(password);
     }
-    app->WriteProfileStringW(kSection, u"Login", login);
-    WriteProtectedProfileString(*app, kSection, u"Hasło", password);
+    problems.Check(app->WriteProfileStringW(kSection, u"Login", login));
+    // A password that cannot be protected is not stored at all, never in the clear.
+    problems.Check(WriteProtectedProfileString(*app, kSection, u"Hasło", password));
 
     const int selected = static_cast<int>(
         m_channelList.SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-    app->WriteProfileInt(kSection, u"Selected Item", selected);
-    app->WriteProfileInt(kSection, u"Sound Value", m_sliderVolume.GetPos());
+    problems.Check(app->WriteProfileInt(kSection, u"Selected Item", selected));
+    problems.Check(app->WriteProfileInt(kSection, u"Sound Value", m_sliderVolume.GetPos()));
+    problems.Tell();
 }
