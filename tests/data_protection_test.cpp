@@ -1,4 +1,5 @@
 #include "platform/DataProtection.h"
+#include "platform/LastError.h"
 #include "platform/ProfileStore.h"
 
 #include "tests/support/TempUserFolders.h"
@@ -7,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sodium.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -292,6 +294,75 @@ TEST_F(DataProtectionTest, ProfileKeepsTheOldValueWhenTheSecretCannotBeProtected
     // Forgetting needs no key.
     EXPECT_TRUE(WriteProtectedProfileString(m_store, u"", u"Hasło", CString()));
     EXPECT_EQ(m_store.GetProfileStringW(u"", u"Hasło", u"absent").str(), u"");
+}
+
+// A key that others could have read, swapped or planted is not used, neither
+// to protect nor to unprotect, and is left exactly as it was.
+TEST_F(DataProtectionTest, KeyOthersCouldReadOrChangeIsRefused)
+{
+    namespace fs = std::filesystem;
+    const CString stored = Protect(u"s3cret-Pass");
+    const std::string key = ReadWholeFile(m_keyPath);
+    const std::string folder = m_dataHome + "/Quorvane";
+    const std::string elsewhere = m_root + "/elsewhere.key";
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        DWORD code;
+        bool namesFolder;
+        bool needsRoot;
+    } cases[] = {
+        {"a symbolic link to a valid key",
+         [&] {
+             fs::rename(m_keyPath, elsewhere);
+             fs::create_symlink(elsewhere, m_keyPath);
+         },
+         ERROR_SYMBOLIC_LINK, false, false},
+        {"a key of another user", [&] { ASSERT_EQ(::chown(m_keyPath.c_str(), 65534, 65534), 0); },
+         ERROR_NOT_OWNER_FILE, false, true},
+        {"a key its group may read", [&] { ASSERT_EQ(::chmod(m_keyPath.c_str(), 0640), 0); },
+         ERROR_FILE_NOT_PRIVATE, false, false},
+        {"a key everyone may read", [&] { ASSERT_EQ(::chmod(m_keyPath.c_str(), 0644), 0); },
+         ERROR_FILE_NOT_PRIVATE, false, false},
+        {"a key folder everyone may write to", [&] { ASSERT_EQ(::chmod(folder.c_str(), 0777), 0); },
+         ERROR_FOLDER_NOT_PRIVATE, true, false},
+        {"a key folder of another user", [&] { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); },
+         ERROR_NOT_OWNER_FILE, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::printf("skipped without root, who alone may give files away: %s\n", c.what);
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove(elsewhere, ignored);
+        fs::remove_all(folder, ignored);
+        fs::create_directories(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        WriteBytes(m_keyPath, key);
+        ASSERT_EQ(::chmod(m_keyPath.c_str(), 0600), 0);
+        // The key as it stands works until it is spoilt.
+        ASSERT_EQ(SecretFromStoredText(stored).str(), u"s3cret-Pass");
+        c.spoil();
+        struct stat before {};
+        ASSERT_EQ(::lstat(m_keyPath.c_str(), &before), 0);
+
+        ::SetLastError(ERROR_SUCCESS);
+        CString protectedText(u"untouched");
+        EXPECT_FALSE(ProtectText(u"s3cret-Pass", protectedText));
+        EXPECT_EQ(protectedText.str(), u"untouched");
+        EXPECT_EQ(::GetLastError(), c.code) << ToUtf8(FormatErrorMessage(::GetLastError()));
+        EXPECT_EQ(ToUtf8(GetLastErrorFile()), c.namesFolder ? folder : m_keyPath);
+        ExpectUnprotectFails(stored);
+
+        struct stat after {};
+        ASSERT_EQ(::lstat(m_keyPath.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(ReadWholeFile(m_keyPath), key);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Faults the player meets in the field, each survived: the window keeps
 // working, nothing crashes or hangs, and nothing the user keeps is lost.
 #include "platform/DataProtection.h"
+#include "platform/LastError.h"
 #include "platform/detail/TestResources.h"
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/DemoServer.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -407,6 +409,34 @@ TEST_F(StreamFaultsTest, FiveHundredRapidClicksAcrossTheTransportLeaveAWorkingWi
 // Faults of the user's files, no server needed.
 class UserFileFaultsTest : public MainWindowTest {
 protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        platform::detail::SetMessageBoxObserver([this](const MessageBoxRecord& box) {
+            m_boxes.push_back(box);
+            return true;
+        });
+    }
+
+    void TearDown() override
+    {
+        platform::detail::SetMessageBoxObserver(nullptr);
+        MainWindowTest::TearDown();
+    }
+
+    // The one box that must have come, naming the file and the reason.
+    void ExpectOneSaveBox(const std::string& file, DWORD reason)
+    {
+        ASSERT_EQ(m_boxes.size(), 1u);
+        const std::string text = ToUtf8(CString(m_boxes[0].text));
+        EXPECT_NE(text.find("Plik: " + file + "\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("Przyczyna: " + ToUtf8(FormatErrorMessage(reason))), std::string::npos) << text;
+        EXPECT_EQ(m_boxes[0].type, MB_OK | MB_ICONERROR);
+        EXPECT_NE(m_boxes[0].owner, nullptr) << "the box stands over the window";
+    }
+
+    std::vector<MessageBoxRecord> m_boxes;
+
     std::string SettingsPath() const { return SettingsFolder() + "/" + ToUtf8(AfxGetAppName()) + ".conf"; }
     std::string SettingsFolder() const { return m_configHome + "/Quorvane"; }
 
@@ -461,12 +491,20 @@ protected:
     }
 };
 
-TEST_F(UserFileFaultsTest, SettingsThatCannotBeReadOrWrittenGiveTheDefaultsAndNoCrash)
+TEST_F(UserFileFaultsTest, SettingsThatCannotBeReadOrWrittenGiveTheDefaultsAndOneBoxAtClose)
 {
     namespace fs = std::filesystem;
+    auto folderOf = [](const std::string& file) { return fs::path(file).parent_path().string(); };
+    auto storedFile = [&](const std::string& file) {
+        fs::create_directories(folderOf(file));
+        fs::permissions(folderOf(file), fs::perms::owner_all);
+        std::ofstream(file) << "[General]\nZapisz=1\nLogin=kept\nSound%20Value=33\n";
+    };
     const struct {
         const char* what;
         std::function<void(const std::string& file)> spoil;
+        DWORD reason;
+        bool namesFolder;
         bool needsNonRoot;
     } cases[] = {
         {"the settings file is a folder",
@@ -474,20 +512,40 @@ TEST_F(UserFileFaultsTest, SettingsThatCannotBeReadOrWrittenGiveTheDefaultsAndNo
              fs::create_directories(file);
              std::ofstream(file + "/kept") << "the user's";
          },
-         false},
+         ERROR_NOT_REGULAR_FILE, false, false},
         {"the settings folder is a file",
-         [](const std::string& file) {
+         [&](const std::string& file) {
              fs::create_directories(fs::path(file).parent_path().parent_path());
-             std::ofstream(fs::path(file).parent_path()) << "the user's";
+             std::ofstream(folderOf(file)) << "the user's";
          },
-         false},
+         ERROR_NOT_REGULAR_FILE, true, false},
         {"the settings file cannot be read",
-         [](const std::string& file) {
-             fs::create_directories(fs::path(file).parent_path());
-             std::ofstream(file) << "[General]\nZapisz=1\nLogin=kept\nSound%20Value=33\n";
+         [&](const std::string& file) {
+             storedFile(file);
              fs::permissions(file, fs::perms::none);
          },
-         true},
+         ERROR_ACCESS_DENIED, false, true},
+        {"everyone may write to the settings folder",
+         [&](const std::string& file) {
+             storedFile(file);
+             fs::permissions(folderOf(file), fs::perms::all);
+         },
+         ERROR_FOLDER_NOT_PRIVATE, true, false},
+        {"the settings file is a symbolic link",
+         [&](const std::string& file) {
+             storedFile(file + ".real");
+             fs::create_symlink(file + ".real", file);
+         },
+         ERROR_SYMBOLIC_LINK, false, false},
+        {"the settings file holds 34 MB",
+         [&](const std::string& file) {
+             storedFile(file);
+             std::ofstream out(file, std::ios::app);
+             const std::string line = "Filler=" + std::string(1000, 'x') + "\n";
+             for (int i = 0; i < 34 * 1000; ++i)
+                 out << line;
+         },
+         ERROR_FILE_TOO_LARGE, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -500,6 +558,7 @@ TEST_F(UserFileFaultsTest, SettingsThatCannotBeReadOrWrittenGiveTheDefaultsAndNo
         fs::remove_all(m_configHome, ignored);
         c.spoil(SettingsPath());
         const std::string before = Snapshot();
+        m_boxes.clear();
 
         const Shown shown = OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"pw", 40, 3); });
         EXPECT_EQ(shown.check, 0);
@@ -508,19 +567,51 @@ TEST_F(UserFileFaultsTest, SettingsThatCannotBeReadOrWrittenGiveTheDefaultsAndNo
         EXPECT_EQ(shown.volume, 100);
         EXPECT_EQ(shown.volumeLabel, "100");
         EXPECT_EQ(shown.selected, std::vector<int>{0});
-        // What stood in the way is left as it was.
-        EXPECT_EQ(Snapshot(), before);
+        // What stood in the way is left as it was, byte for byte, and the user is told once.
+        EXPECT_TRUE(Snapshot() == before) << "the settings folder changed";
+        ExpectOneSaveBox(c.namesFolder ? SettingsFolder() : SettingsPath(), c.reason);
 
-        // Once the obstacle is gone the settings are kept again.
+        // Once the obstacle is gone the settings are kept again, without a word.
         fs::permissions(SettingsPath(), fs::perms::owner_all, ignored);
         fs::remove_all(m_configHome, ignored);
+        m_boxes.clear();
         OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"pw", 40, 3); });
         const Shown again = OpenAndClose();
         EXPECT_EQ(again.login, "bar/7");
         EXPECT_EQ(again.password, "pw");
         EXPECT_EQ(again.volume, 40);
         EXPECT_EQ(again.selected, std::vector<int>{3});
+        EXPECT_TRUE(m_boxes.empty());
     }
+}
+
+TEST_F(UserFileFaultsTest, PasswordThatCannotBeProtectedIsToldOnceAndEverythingElseIsSaved)
+{
+    OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"old@pass", 55, 6); });
+    ASSERT_TRUE(m_boxes.empty());
+    const std::string keyFile = ToUtf8(ProtectionKeyPath());
+    const std::string storedPassword = ToUtf8(App().GetProfileStringW(u"", u"Hasło"));
+    ASSERT_TRUE(IsProtectedText(FromUtf8(storedPassword)));
+    // A key others may read no longer protects anything.
+    ASSERT_EQ(::chmod(keyFile.c_str(), 0644), 0);
+    const std::string key = ReadWholeFile(keyFile);
+
+    OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"shop/12", u"new@pass", 20, 8); });
+    ExpectOneSaveBox(keyFile, ERROR_FILE_NOT_PRIVATE);
+    const std::string settings = SettingsFileText();
+    EXPECT_EQ(settings.find("new@pass"), std::string::npos) << "never stored in the clear";
+    EXPECT_EQ(ReadWholeFile(keyFile), key);
+    EXPECT_EQ(FileMode(keyFile), 0644) << "the key is left as found";
+
+    ASSERT_EQ(::chmod(keyFile.c_str(), 0600), 0);
+    m_boxes.clear();
+    const Shown next = OpenAndClose();
+    EXPECT_EQ(next.check, 1);
+    EXPECT_EQ(next.login, "shop/12");
+    EXPECT_EQ(next.volume, 20);
+    EXPECT_EQ(next.selected, std::vector<int>{8});
+    EXPECT_EQ(next.password, "old@pass") << "the password stored before stays";
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(UserFileFaultsTest, PasswordProtectedWithAnotherKeyReadsEmptyAndTheRestStays)

@@ -1,3 +1,4 @@
+#include "platform/LastError.h"
 #include "platform/ProfileStore.h"
 
 #include "tests/support/TempUserFolders.h"
@@ -5,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +15,7 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -32,6 +36,25 @@ std::string Hex(const std::string& bytes)
         out += digits[c & 15];
     }
     return out.empty() ? "-" : out;
+}
+
+// Kinds, modes, owners, sizes and link targets of everything under root.
+std::string TreeListing(const std::string& root)
+{
+    std::string listing;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0)
+            continue;
+        listing += it->path().string() + " " + std::to_string(info.st_mode) + " " + std::to_string(info.st_uid) + " "
+            + std::to_string(S_ISREG(info.st_mode) ? info.st_size : 0);
+        if (S_ISLNK(info.st_mode))
+            listing += " -> " + std::filesystem::read_symlink(it->path()).string();
+        listing += "\n";
+    }
+    return listing;
 }
 
 std::string Unhex(const std::string& hex)
@@ -381,6 +404,131 @@ TEST_F(ProfileStoreTest, WithoutAUsableKeyReadsGiveDefaultsAndWritesFail)
     }
     EXPECT_FALSE(std::filesystem::exists(m_root + "/Quorvane"));
     EXPECT_FALSE(std::filesystem::exists(m_configHome));
+}
+
+// Whatever may not be trusted is neither read nor replaced, and a write says
+// why and where; the obstacle itself is left exactly as it was.
+TEST_F(ProfileStoreTest, UnsafeFolderOrFileIsNeitherReadNorReplaced)
+{
+    namespace fs = std::filesystem;
+    const std::string folder = m_configHome + "/Quorvane";
+    const std::string elsewhere = m_root + "/elsewhere";
+    const std::string stored = "[General]\nZapisz=1\nLogin=stored\nSound%20Value=33\n";
+    const struct {
+        const char* what;
+        std::function<void()> spoil;
+        DWORD code;
+        bool namesFolder;
+        bool needsRoot;
+    } cases[] = {
+        {"a folder everyone may write to",
+         [&] { ASSERT_EQ(::chmod(folder.c_str(), 0777), 0); }, ERROR_FOLDER_NOT_PRIVATE, true, false},
+        {"a folder its group may write to",
+         [&] { ASSERT_EQ(::chmod(folder.c_str(), 0770), 0); }, ERROR_FOLDER_NOT_PRIVATE, true, false},
+        {"a folder of another user",
+         [&] { ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0); }, ERROR_NOT_OWNER_FILE, true, true},
+        {"a symbolic link in the folder's place",
+         [&] {
+             fs::rename(folder, elsewhere);
+             fs::create_directory_symlink(elsewhere, folder);
+         },
+         ERROR_SYMBOLIC_LINK, true, false},
+        {"a symbolic link in the file's place",
+         [&] {
+             fs::create_directories(elsewhere);
+             fs::rename(m_file, elsewhere + "/target.conf");
+             fs::create_symlink(elsewhere + "/target.conf", m_file);
+         },
+         ERROR_SYMBOLIC_LINK, false, false},
+        {"a file of another user",
+         [&] { ASSERT_EQ(::chown(m_file.c_str(), 65534, 65534), 0); }, ERROR_NOT_OWNER_FILE, false, true},
+        {"a file over 1 MiB",
+         [&] {
+             std::ofstream out(m_file, std::ios::binary | std::ios::app);
+             out << "Padding=\"" << std::string(ProfileStore::kMaxFileSize, 'x') << "\"\n";
+         },
+         ERROR_FILE_TOO_LARGE, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::printf("skipped without root, who alone may give files away: %s\n", c.what);
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove_all(m_configHome, ignored);
+        fs::remove_all(elsewhere, ignored);
+        WriteRawFile(stored);
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        c.spoil();
+        const std::string listing = TreeListing(m_root);
+        const std::string contents = ReadWholeFile(m_file);
+
+        ProfileStore store;
+        store.SetRegistryKey(u"Quorvane", u"Quorvane");
+        EXPECT_EQ(store.GetProfileIntW(u"", u"Zapisz", 0), 0u);
+        EXPECT_EQ(ToUtf8(store.GetProfileStringW(u"", u"Login", u"none")), "none");
+        EXPECT_EQ(store.GetProfileIntW(u"", u"Sound Value", 100), 100u);
+
+        ::SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(store.WriteProfileInt(u"", u"Sound Value", 40));
+        EXPECT_EQ(::GetLastError(), c.code) << ToUtf8(FormatErrorMessage(::GetLastError()));
+        EXPECT_EQ(ToUtf8(GetLastErrorFile()), c.namesFolder ? folder : m_file);
+        EXPECT_FALSE(store.WriteProfileStringW(u"", u"Login", u"other"));
+        EXPECT_EQ(TreeListing(m_root), listing);
+        EXPECT_TRUE(ReadWholeFile(m_file) == contents) << "the file was changed";
+    }
+}
+
+TEST_F(ProfileStoreTest, HardLinkedFileIsReplacedAndTheOtherLinkKeepsItsModeAndContents)
+{
+    const std::string victim = m_root + "/victim";
+    const std::string victimText = "[General]\nLogin=linked\n";
+    std::ofstream(victim, std::ios::binary) << victimText;
+    ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
+    std::filesystem::create_directories(m_configHome + "/Quorvane");
+    ASSERT_EQ(::chmod((m_configHome + "/Quorvane").c_str(), 0700), 0);
+    ASSERT_EQ(::link(victim.c_str(), m_file.c_str()), 0);
+
+    EXPECT_EQ(ToUtf8(m_store.GetProfileStringW(u"", u"Login")), "linked");
+    ASSERT_TRUE(m_store.WriteProfileStringW(u"", u"Login", u"saved"));
+
+    EXPECT_EQ(FileMode(victim), 0644);
+    EXPECT_EQ(ReadWholeFile(victim), victimText);
+    struct stat victimInfo {}, fileInfo {};
+    ASSERT_EQ(::stat(victim.c_str(), &victimInfo), 0);
+    ASSERT_EQ(::stat(m_file.c_str(), &fileInfo), 0);
+    EXPECT_NE(victimInfo.st_ino, fileInfo.st_ino);
+    EXPECT_EQ(victimInfo.st_nlink, 1u);
+    EXPECT_EQ(FileMode(m_file), 0600);
+    EXPECT_EQ(ReadInFreshProcess("Quorvane", "", {"Login"}).at(0).text, "saved");
+}
+
+TEST_F(ProfileStoreTest, FileIsReadOnceAndAgainOnlyWhenItChanges)
+{
+    ASSERT_TRUE(m_store.WriteProfileStringW(u"", u"Login", u"first"));
+    const std::string written = ReadWholeFile(m_file);
+    struct stat before {};
+    ASSERT_EQ(::stat(m_file.c_str(), &before), 0);
+
+    // Other bytes of the same length in the same file with its old time: a
+    // store that parsed the file again would see them.
+    std::string changed = written;
+    const auto at = changed.find("first");
+    ASSERT_NE(at, std::string::npos);
+    changed.replace(at, 5, "other");
+    {
+        std::fstream out(m_file, std::ios::binary | std::ios::in | std::ios::out);
+        out.write(changed.data(), static_cast<std::streamsize>(changed.size()));
+    }
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, m_file.c_str(), times, 0), 0);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(ToUtf8(m_store.GetProfileStringW(u"", u"Login")), "first");
+
+    // A file that changed is read again.
+    WriteRawFile("[General]\nLogin=\"by hand\"\n");
+    EXPECT_EQ(ToUtf8(m_store.GetProfileStringW(u"", u"Login")), "by hand");
 }
 
 } // namespace
