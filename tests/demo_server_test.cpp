@@ -3,6 +3,8 @@
 // survive a stop and start, and play through the engine with the credentials
 // carried in the address.
 #include "tests/support/DemoServer.h"
+#include "tests/support/ProcessTable.h"
+#include "tests/support/TempUserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,11 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <pwd.h>
+#include <set>
+#include <stdexcept>
+#include <sys/stat.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -118,7 +125,145 @@ HttpReply HttpGet(int port, const std::string& path, const std::string& credenti
     return reply;
 }
 
+// Folders a test's server may use when root hands it to "nobody": the
+// parent must let that user through without letting anyone list or read it.
+class PrivateParent {
+public:
+    PrivateParent()
+    {
+        std::string pattern = "/tmp/quorvane-private-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+        if (geteuid() == 0)
+            chmod(m_path.c_str(), 0711);
+    }
+    ~PrivateParent()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+std::string Script()
+{
+    return std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh";
+}
+
+int FreePort()
+{
+    SpawnedCommand freeport({"bash", Script(), "freeport"}, "");
+    if (freeport.Wait(10000) != 0)
+        throw std::runtime_error("no free port: " + freeport.output());
+    return std::stoi(freeport.output());
+}
+
+std::string AudioCache()
+{
+    const passwd* user = getpwuid(getuid());
+    return std::string(user ? user->pw_dir : "/tmp") + "/.cache/quorvane-demo-audio";
+}
+
+std::string ValueOf(const std::string& text, const std::string& open, const std::string& close)
+{
+    const auto start = text.find(open);
+    if (start == std::string::npos)
+        return "";
+    const auto end = text.find(close, start + open.size());
+    return text.substr(start + open.size(), end == std::string::npos ? std::string::npos : end - start - open.size());
+}
+
+// Looks, again and again while the command runs, at every file of folder and
+// at every process's command line.
+struct Watch {
+    std::set<std::string> problems;     // files others could read, or that are not the server's
+    std::set<std::string> commandLines; // every one seen
+
+    void Look(const std::string& folder)
+    {
+        const uid_t server = geteuid() == 0 ? 65534 : geteuid();
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+            struct stat info {};
+            if (lstat(it->path().c_str(), &info) != 0)
+                continue; // gone meanwhile
+            const std::string name = it->path().string();
+            if (S_ISLNK(info.st_mode))
+                problems.insert(name + " is a symbolic link");
+            if ((info.st_mode & 077) != 0)
+                problems.insert(name + " has mode " + std::to_string(info.st_mode & 0777));
+            if (info.st_uid != geteuid() && info.st_uid != server)
+                problems.insert(name + " belongs to uid " + std::to_string(info.st_uid));
+        }
+        for (const ProcessEntry& process : RunningProcesses())
+            commandLines.insert(JoinedArguments(process));
+    }
+
+    void While(SpawnedCommand& command, const std::string& folder, int timeoutMs)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (command.Running() && std::chrono::steady_clock::now() < deadline)
+            Look(folder);
+        Look(folder);
+    }
+
+    bool Saw(const std::string& part) const
+    {
+        for (const std::string& line : commandLines)
+            if (line.find(part) != std::string::npos)
+                return true;
+        return false;
+    }
+};
+
 } // namespace
+
+TEST(DemoServerPrivacyTest, NothingItWritesIsOpenToOthersAndNoPasswordIsOnACommandLine)
+{
+    const PrivateParent parent;
+    const std::string dir = parent.path() + "/server";
+    const int port = FreePort();
+    const std::string subscriberPassword = "Sub-s3cret@pw";
+    const std::string addedPassword = "Added-s3cret#2";
+    Watch watch;
+
+    SpawnedCommand start({"bash", Script(), "start", "--port", std::to_string(port), "--dir", dir, "--login",
+                          "probe/1", "--password-stdin", "--watch-pid", std::to_string(getpid()),
+                          "--audio-cache", AudioCache()},
+                         subscriberPassword + "\n");
+    watch.While(start, dir, 180000);
+    ASSERT_EQ(start.Wait(1000), 0) << start.output();
+    EXPECT_EQ(ValueOf(start.output(), "PASSWORD=", "\n"), subscriberPassword);
+    EXPECT_EQ(HttpGet(port, "/pub1.ogg", "probe/1:" + subscriberPassword, 16).status, 200);
+
+    SpawnedCommand add({"bash", Script(), "adduser", "--dir", dir, "--login", "added/2"}, addedPassword + "\n");
+    watch.While(add, dir, 30000);
+    EXPECT_EQ(add.Wait(1000), 0) << add.output();
+    EXPECT_EQ(HttpGet(port, "/pub2.ogg", "added/2:" + addedPassword, 16).status, 200);
+
+    const std::string adminPassword = ValueOf(start.output(), "ADMIN_PASSWORD=", "\n");
+    const std::string sourcePassword =
+        ValueOf(ReadWholeFile(dir + "/icecast.xml"), "<source-password>", "</source-password>");
+    SpawnedCommand stop({"bash", Script(), "stop", "--dir", dir}, "");
+    watch.While(stop, dir, 30000);
+    EXPECT_EQ(stop.Wait(1000), 0) << stop.output();
+
+    EXPECT_TRUE(watch.problems.empty()) << *watch.problems.begin();
+    // The look at command lines saw the server and its sources, so it would have seen a password.
+    EXPECT_TRUE(watch.Saw("icecast2 -c " + dir));
+    EXPECT_TRUE(watch.Saw("ezstream -c " + dir));
+    ASSERT_GE(adminPassword.size(), 16u);
+    ASSERT_GE(sourcePassword.size(), 16u);
+    for (const std::string& secret : {subscriberPassword, addedPassword, adminPassword, sourcePassword}) {
+        for (const std::string& line : watch.commandLines)
+            EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    }
+}
 
 TEST(DemoServerTest, EveryChannelServesOggVorbisToTheSubscriber)
 {

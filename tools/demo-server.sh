@@ -3,6 +3,9 @@
 # carrying the ten channel mounts, each fed by its own ezstream loop and
 # closed to listeners without valid subscriber credentials.
 set -euo pipefail
+# Nothing it writes (configs with passwords, the users file, logs) is for
+# other users; Icecast and ezstream inherit this too.
+umask 077
 
 SELF="$(readlink -f "${BASH_SOURCE[0]}")"
 HERE="$(dirname "$SELF")"
@@ -18,12 +21,15 @@ START_TIMEOUT=30
 usage() {
     cat <<EOF
 Usage:
-  $0 start [--port P] [--dir D] [--login L] [--password W] [--watch-pid PID]
+  $0 start [--port P] [--dir D] [--login L] [--password-stdin] [--watch-pid PID]
         [--audio-cache C]
   $0 stop --dir D
-  $0 adduser --dir D --login L --password W
+  $0 adduser --dir D --login L            (password: first line of stdin)
   $0 deluser --dir D --login L
   $0 freeport
+
+Passwords are never taken on the command line, where every local user can
+read them: --password-stdin and adduser read one line from standard input.
 
 start    Runs Icecast on 127.0.0.1:P (default $DEFAULT_PORT) with the ten channel
          mounts, all state (config, logs, pid files, audio) kept in D (default:
@@ -34,9 +40,12 @@ start    Runs Icecast on 127.0.0.1:P (default $DEFAULT_PORT) with the ten channe
          The subscriber L/W (default login '$DEFAULT_LOGIN', password
          '$DEFAULT_PASSWORD') may listen to every mount. Subscribers added
          earlier in the same D are kept. With --watch-pid the server stops
-         by itself once process PID has gone. The channel audio is made
-         once per D, or once per cache directory C shared between runs
-         and copied into D.
+         by itself within a second or two once process PID has gone. The
+         channel audio is made once per cache directory C (default
+         \$XDG_CACHE_HOME/quorvane-demo-audio when XDG_CACHE_HOME is set,
+         otherwise none: made anew in D) and copied into D. C and D must
+         be folders of ours (or, for D, of the server's user) that no one
+         else may write to, and not symbolic links.
          Exit status: 0 ready, 3 port already in use, 1 other failure.
 stop     Stops Icecast and every source client started for D, leftovers
          included. Succeeds when nothing is running.
@@ -53,6 +62,7 @@ connection ends.
 
 When run as root the server processes run as user 'nobody' and D is handed
 over to that user; D must be reachable by it (a directory under /tmp is).
+Everything written is readable by its owner alone.
 EOF
 }
 
@@ -103,6 +113,32 @@ spawn() { # pidfile logfile cmd...
     local pidfile="$1" log="$2"; shift 2
     ( cd "$DIR" && exec setsid "${RUN_PREFIX[@]}" "$@" ) < /dev/null >> "$log" 2>&1 &
     write_pidfile "$pidfile" "$!"
+}
+
+# --- private folders --------------------------------------------------------
+
+# A folder we may keep things in: created 0700 when missing; refused when a
+# symbolic link, owned by anyone but us (or the server's user, who gets D),
+# or writable by group or others.
+private_dir() { # dir [other owner uid allowed]
+    local d="$1" owner mode
+    [ -L "$d" ] && die "$d is a symbolic link; refusing to use it"
+    [ -e "$d" ] || mkdir -p -m 700 "$d"
+    [ -L "$d" ] && die "$d is a symbolic link; refusing to use it"
+    [ -d "$d" ] || die "$d is not a directory"
+    owner="$(stat -c %u "$d")"
+    mode="$(stat -c %a "$d")"
+    [ "$owner" = "$(id -u)" ] || [ "$owner" = "${2:-none}" ] ||
+        die "$d belongs to another user (uid $owner); refusing to use it"
+    (( (8#$mode & 8#022) == 0 )) || die "$d may be changed by other users (mode $mode); refusing to use it"
+}
+
+# A regular file of ours (or of the uid given), not a link: what a cache may hand out.
+own_file() { # file [other owner uid allowed]
+    [ -f "$1" ] && [ ! -L "$1" ] && [ -s "$1" ] || return 1
+    local owner
+    owner="$(stat -c %u "$1")"
+    [ "$owner" = "$(id -u)" ] || [ "$owner" = "${2:-none}" ]
 }
 
 # --- port helpers -----------------------------------------------------------
@@ -179,12 +215,13 @@ bump_users_mtime() {
 # that define it, so a changed recipe never reuses stale files.
 audio_recipe() { cat "$HERE/demo-server/channels.sh" "$HERE/demo-server/make-audio.sh" | md5sum | cut -c1-12; }
 
-generate_audio() { # target directory
+generate_audio() { # target directory [other owner uid allowed]
     local out="$1" jobs=() i j
-    mkdir -p "$out"
+    private_dir "$out" "${2:-}"
     for i in "${!CHANNEL_MOUNTS[@]}"; do
         local base="$out/${CHANNEL_MOUNTS[$i]}"
-        [ -s "$base.ogg" ] && continue
+        own_file "$base.ogg" "${2:-}" && continue
+        rm -f "$base.ogg"
         "$HERE/demo-server/make-audio.sh" "$base" "${CHANNEL_SPOKEN[$i]}" "${CHANNEL_CHORDS[$i]}" &
         jobs+=("$!")
         # Two encoders at a time: the machine's cores are shared.
@@ -202,15 +239,21 @@ prepare_audio() {
     if [ "$(cat "$DIR/audio/recipe" 2>/dev/null)" != "$recipe" ]; then
         rm -rf "$DIR/audio"
     fi
+    if [ -z "${AUDIO_CACHE:-}" ] && [ -n "${XDG_CACHE_HOME:-}" ]; then
+        AUDIO_CACHE="$XDG_CACHE_HOME/quorvane-demo-audio"
+    fi
     if [ -n "${AUDIO_CACHE:-}" ]; then
+        private_dir "$AUDIO_CACHE"
         generate_audio "$AUDIO_CACHE/$recipe"
-        chmod -R a+rX "$AUDIO_CACHE" 2>/dev/null || true
-        mkdir -p "$DIR/audio"
+        private_dir "$DIR/audio" "${RUN_UID:-}"
         for m in "${CHANNEL_MOUNTS[@]}"; do
-            [ -s "$DIR/audio/$m.ogg" ] || cp "$AUDIO_CACHE/$recipe/$m.ogg" "$DIR/audio/"
+            own_file "$DIR/audio/$m.ogg" "${RUN_UID:-}" && continue
+            rm -f "$DIR/audio/$m.ogg"
+            own_file "$AUDIO_CACHE/$recipe/$m.ogg" || die "cached audio $AUDIO_CACHE/$recipe/$m.ogg is not ours"
+            cp --no-dereference "$AUDIO_CACHE/$recipe/$m.ogg" "$DIR/audio/"
         done
     else
-        generate_audio "$DIR/audio"
+        generate_audio "$DIR/audio" "${RUN_UID:-}"
     fi
     echo "$recipe" > "$DIR/audio/recipe"
 }
@@ -279,11 +322,10 @@ EOF
 </icecast>
 EOF
     } > "$f"
-    chmod 600 "$f"
 }
 
 write_ezstream_configs() {
-    mkdir -p "$DIR/ezstream"
+    private_dir "$DIR/ezstream" "${RUN_UID:-}"
     local i m f xdir
     xdir="$(xml_escape "$DIR")"
     for i in "${!CHANNEL_MOUNTS[@]}"; do
@@ -321,7 +363,6 @@ write_ezstream_configs() {
   </intakes>
 </ezstream>
 EOF
-        chmod 600 "$f"
     done
 }
 
@@ -334,9 +375,14 @@ load_env() {
     ADMIN_PASSWORD="$(sed -n 's/^ADMIN_PASSWORD=//p' "$env")"
 }
 
+# The admin password and the query (which may carry a subscriber's password)
+# reach curl through its standard input, never its command line.
+curl_quote() { local s="${1//\\/\\\\}"; printf '"%s"' "${s//\"/\\\"}"; }
+
 admin_get() { # path-and-query -> body on stdout, fails on HTTP errors
-    curl -sS --fail --max-time 5 -u "$ADMIN_USER:$ADMIN_PASSWORD" \
-        "http://127.0.0.1:$PORT$1"
+    printf 'user = %s\nurl = %s\n' "$(curl_quote "$ADMIN_USER:$ADMIN_PASSWORD")" \
+        "$(curl_quote "http://127.0.0.1:$PORT$1")" |
+        curl -sS --fail --max-time 5 --config -
 }
 
 live_mounts() { admin_get /admin/listmounts 2>/dev/null | grep -o 'mount="[^"]*"' | sed 's/^mount="//; s/"$//'; }
@@ -433,9 +479,10 @@ cmd_start() {
     if [ -z "${DIR:-}" ]; then
         DIR="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-demo.XXXXXX")"
     fi
-    mkdir -p "$DIR"
+    private_dir "$DIR" "${RUN_UID:-}"
     DIR="$(cd "$DIR" && pwd -P)"
-    mkdir -p "$DIR/run" "$DIR/log"
+    private_dir "$DIR/run" "${RUN_UID:-}"
+    private_dir "$DIR/log" "${RUN_UID:-}"
 
     local pid
     pid="$(pidfile_pid "$DIR/run/icecast.pid" 2>/dev/null || true)"
@@ -460,11 +507,9 @@ cmd_start() {
     awk -F: -v u="$LOGIN" '{ l = $0; sub(/:[^:]*$/, "", l); if (l != u) print }' "$DIR/users" > "$tmp"
     users_line "$LOGIN" "$PASSWORD" >> "$tmp"
     mv "$tmp" "$DIR/users"
-    chmod 600 "$DIR/users"
     bump_users_mtime
 
     local access_log="$DIR/log/access.log" error_log="$DIR/log/error.log"
-    umask 077
     cat > "$DIR/run/server.env" <<EOF
 PORT=$PORT
 DIR=$DIR
@@ -477,11 +522,11 @@ ADMIN_PASSWORD=$ADMIN_PASSWORD
 URL_BASE=http://127.0.0.1:$PORT
 MOUNTS=$(printf '/%s.ogg ' "${CHANNEL_MOUNTS[@]}" | sed 's/ $//')
 EOF
-    umask 022
 
     if [ "$(id -u)" -eq 0 ]; then
-        chown -R "$RUN_UID:$RUN_GID" "$DIR"
-        chmod 700 "$DIR"
+        # Handed over, not opened up: the server's user becomes the owner and
+        # the modes stay private.
+        chown -R --no-dereference "$RUN_UID:$RUN_GID" "$DIR"
         as_runner test -w "$DIR" -a -x "$DIR" ||
             die "$DIR is not reachable by user $RUN_USER; use a directory under /tmp"
     fi
@@ -541,13 +586,13 @@ EOF
 
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 COMMAND="$1"; shift
-PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID="" AUDIO_CACHE=""
+PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID="" AUDIO_CACHE="" PASSWORD_STDIN=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --port) PORT="${2?}"; shift 2 ;;
         --dir) DIR="${2?}"; shift 2 ;;
         --login) LOGIN="${2?}"; shift 2 ;;
-        --password) PASSWORD="${2?}"; shift 2 ;;
+        --password-stdin) PASSWORD_STDIN=1; shift ;;
         --watch-pid) WATCH_PID="${2?}"; shift 2 ;;
         --audio-cache) AUDIO_CACHE="${2?}"; shift 2 ;;
         -h|--help) usage; exit 0 ;;
@@ -555,15 +600,20 @@ while [ $# -gt 0 ]; do
     esac
 done
 
+read_password() { IFS= read -r PASSWORD || [ -n "$PASSWORD" ] || die "no password on standard input"; }
+
 case "$COMMAND" in
-    start) cmd_start ;;
+    start)
+        [ -z "$PASSWORD_STDIN" ] || read_password
+        cmd_start ;;
     stop) cmd_stop ;;
     adduser|deluser)
         [ -n "$DIR" ] && [ -n "$LOGIN" ] || die "$COMMAND needs --dir and --login"
         DIR="$(cd "$DIR" && pwd -P)"
         load_env
         if [ "$COMMAND" = adduser ]; then
-            [ -n "$PASSWORD" ] || die "adduser needs --password"
+            read_password
+            [ -n "$PASSWORD" ] || die "adduser needs a password on standard input"
             manage_user add "$LOGIN" "$PASSWORD"
         else
             manage_user delete "$LOGIN"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -71,6 +72,41 @@ std::string TempBase()
     return (tmp != nullptr && *tmp != '\0') ? tmp : "/tmp";
 }
 
+// The account's own cache folder, found from the account rather than the
+// environment, which tests point at folders of their own.
+std::string UserCacheBase()
+{
+    if (const passwd* user = getpwuid(getuid()); user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/')
+        return std::string(user->pw_dir) + "/.cache";
+    return "";
+}
+
+// A file only we may read holding text, removed when it goes out of scope:
+// how a secret reaches a command without being on any command line.
+class SecretFile {
+public:
+    explicit SecretFile(const std::string& text)
+    {
+        std::string name = TempBase() + "/quorvane-secret-XXXXXX";
+        const int fd = mkstemp(name.data()); // mode 0600
+        if (fd < 0)
+            throw std::runtime_error("cannot create a private file");
+        m_path = name;
+        const std::string line = text + "\n";
+        const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        close(fd);
+        if (!written)
+            throw std::runtime_error("cannot write a private file");
+    }
+    ~SecretFile() { unlink(m_path.c_str()); }
+    SecretFile(const SecretFile&) = delete;
+    SecretFile& operator=(const SecretFile&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
 } // namespace
 
 DemoServer::DemoServer(int port)
@@ -105,8 +141,10 @@ void DemoServer::start()
 
 void DemoServer::run(const std::string& portArgument, int attempts)
 {
-    // The channel audio is made once per user and recipe, then shared.
-    const std::string audioCache = TempBase() + "/quorvane-demo-audio-" + std::to_string(getuid());
+    // The channel audio is made once per user and recipe, then shared; with
+    // no cache folder to be had it is made for this server alone.
+    const std::string cacheBase = UserCacheBase();
+    const std::string audioCache = cacheBase.empty() ? "" : " --audio-cache " + ShellQuote(cacheBase + "/quorvane-demo-audio");
     std::string lastOutput;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::string arguments = portArgument;
@@ -118,7 +156,7 @@ void DemoServer::run(const std::string& portArgument, int attempts)
         }
         const CommandResult result = RunCommand(
             ShellQuote(m_script) + " start" + arguments + " --dir " + ShellQuote(m_dir) +
-            " --audio-cache " + ShellQuote(audioCache) +
+            audioCache +
             // Gone with this process, should a test crash before stopping it.
             " --watch-pid " + std::to_string(getpid()));
         if (result.status == 0) {
@@ -153,9 +191,9 @@ std::string DemoServer::url(const std::string& mountPath) const
 
 void DemoServer::addUser(const std::string& login, const std::string& password)
 {
+    const SecretFile secret(password);
     const CommandResult result = RunCommand(ShellQuote(m_script) + " adduser --dir " + ShellQuote(m_dir) +
-                                            " --login " + ShellQuote(login) +
-                                            " --password " + ShellQuote(password));
+                                            " --login " + ShellQuote(login) + " < " + ShellQuote(secret.path()));
     if (result.status != 0)
         throw std::runtime_error("cannot add subscriber: " + result.output);
 }
