@@ -16,6 +16,8 @@ public:
     const char16_t* GetString() const { return m_text.c_str(); }
     operator const char16_t*() const { return m_text.c_str(); }
     const std::u16string& str() const { return m_text; }
+    // The characters in place, to be overwritten (e.g. wiped) without changing the length.
+    char16_t* GetBuffer() { return m_text.data(); }
     char16_t GetAt(int index) const { return m_text.at(static_cast<std::size_t>(index)); }
 
     // Index of the first occurrence at or after start, or -1.

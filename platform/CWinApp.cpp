@@ -1,5 +1,7 @@
 #include "platform/CWinApp.h"
 
+#include "platform/SecureMemory.h"
+
 #include "platform/detail/WindowQt.h"
 #include "platform/detail/WindowTesting.h"
 
@@ -124,6 +126,8 @@ LPCWSTR AfxGetAppName()
 
 int AfxWinMain(int argc, char** argv)
 {
+    // Before anything can hold a secret.
+    ProtectProcessMemory();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     CWinApp* app = AfxGetApp();

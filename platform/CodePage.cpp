@@ -1,68 +1,57 @@
 #include "platform/CodePage.h"
 
-#include <cstring>
-#include <iconv.h>
-#include <langinfo.h>
 #include <string>
 
 namespace {
 
-// The "thread's ANSI code page" on Linux is the code set of the process locale
-// (LC_CTYPE); glibc's //TRANSLIT gives the best-fit substitutes.
-std::string ConvertCodePoint(iconv_t converter, char32_t codePoint)
+// Code point at index (advanced past it); an unpaired surrogate reads as "?".
+char32_t NextCodePoint(const char16_t* text, size_t length, size_t& index, bool& substituted)
 {
-    char32_t in[1] = {codePoint};
-    char out[16];
-    char* inPtr = reinterpret_cast<char*>(in);
-    size_t inLeft = sizeof(in);
-    char* outPtr = out;
-    size_t outLeft = sizeof(out);
-    iconv(converter, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(converter, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1) || inLeft != 0)
-        return "?";
-    iconv(converter, nullptr, nullptr, &outPtr, &outLeft);
-    std::string result(out, static_cast<size_t>(outPtr - out));
-    return result.empty() ? "?" : result;
+    const char16_t unit = text[index++];
+    if (unit >= 0xD800 && unit <= 0xDBFF && index < length && text[index] >= 0xDC00 && text[index] <= 0xDFFF)
+        return 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[index++]) - 0xDC00);
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+        substituted = true;
+        return U'?';
+    }
+    return unit;
 }
 
-std::u32string DecodeUtf16(const char16_t* text, size_t length)
+int Utf8Length(char32_t c)
 {
-    std::u32string codePoints;
-    for (size_t i = 0; i < length; ++i) {
-        const char16_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            codePoints.push_back(0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            codePoints.push_back(U'?');
-        } else {
-            codePoints.push_back(unit);
-        }
-    }
-    return codePoints;
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
-std::string ToProcessCodeSet(const std::u32string& codePoints)
+void PutUtf8(char32_t c, char* out)
 {
-    const std::string target = std::string(nl_langinfo(CODESET)) + "//TRANSLIT";
-    iconv_t converter = iconv_open(target.c_str(), "UTF-32LE");
-    std::string result;
-    for (char32_t cp : codePoints) {
-        if (cp < 0x80) {
-            result.push_back(static_cast<char>(cp));
-        } else if (converter == reinterpret_cast<iconv_t>(-1)) {
-            result.push_back('?');
-        } else {
-            result += ConvertCodePoint(converter, cp);
-        }
+    switch (Utf8Length(c)) {
+    case 1:
+        out[0] = static_cast<char>(c);
+        break;
+    case 2:
+        out[0] = static_cast<char>(0xC0 | (c >> 6));
+        out[1] = static_cast<char>(0x80 | (c & 0x3F));
+        break;
+    case 3:
+        out[0] = static_cast<char>(0xE0 | (c >> 12));
+        out[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[2] = static_cast<char>(0x80 | (c & 0x3F));
+        break;
+    default:
+        out[0] = static_cast<char>(0xF0 | (c >> 18));
+        out[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out[3] = static_cast<char>(0x80 | (c & 0x3F));
+        break;
     }
-    if (converter != reinterpret_cast<iconv_t>(-1))
-        iconv_close(converter);
-    return result;
 }
 
 } // namespace
 
+// A Windows thread's ANSI code page has no counterpart on Linux: the text every
+// consumer here takes (the media engine included) is UTF-8 whatever the process
+// locale, so CP_THREAD_ACP converts to UTF-8 like CP_UTF8, and nothing is lost
+// or replaced under a C locale.
 int WideCharToMultiByte(UINT, DWORD, LPCWSTR wide, int wideLength, LPSTR multi, int multiSize,
                         LPCSTR, BOOL* usedDefaultChar)
 {
@@ -72,14 +61,23 @@ int WideCharToMultiByte(UINT, DWORD, LPCWSTR wide, int wideLength, LPSTR multi, 
         return 0;
     const bool withTerminator = wideLength == -1;
     const size_t length = withTerminator ? std::char_traits<char16_t>::length(wide) : static_cast<size_t>(wideLength);
-    std::string bytes = ToProcessCodeSet(DecodeUtf16(wide, length));
-    if (withTerminator)
-        bytes.push_back('\0');
-    const int needed = static_cast<int>(bytes.size());
+    bool substituted = false;
+    size_t needed = withTerminator ? 1 : 0;
+    for (size_t i = 0; i < length;)
+        needed += static_cast<size_t>(Utf8Length(NextCodePoint(wide, length, i, substituted)));
     if (multiSize == 0)
-        return needed;
-    if (!multi || multiSize < needed)
+        return static_cast<int>(needed);
+    if (!multi || static_cast<size_t>(multiSize) < needed)
         return 0;
-    std::memcpy(multi, bytes.data(), bytes.size());
-    return needed;
+    char* out = multi;
+    for (size_t i = 0; i < length;) {
+        const char32_t c = NextCodePoint(wide, length, i, substituted);
+        PutUtf8(c, out);
+        out += Utf8Length(c);
+    }
+    if (withTerminator)
+        *out = '\0';
+    if (usedDefaultChar)
+        *usedDefaultChar = substituted ? TRUE : FALSE;
+    return static_cast<int>(needed);
 }

@@ -41,11 +41,18 @@ void CQuorvaneDlg::PlayChannel(int index)
     m_editLogin.GetWindowTextW(login);
     m_editPassword.GetWindowTextW(password);
 
-    const CString address = m_channelList.ComposeStreamAddress(index, PrepareLoginForAddress(login),
-                                                               PreparePasswordForAddress(password));
-    const std::string address8 = AddressTo8Bit(address);
+    CString preparedLogin = PrepareLoginForAddress(login);
+    CString preparedPassword = PreparePasswordForAddress(password);
+    WipeText(login);
+    WipeText(password);
+    CString address = m_channelList.ComposeStreamAddress(index, preparedLogin, preparedPassword);
+    WipeText(preparedLogin);
+    WipeText(preparedPassword);
+    std::string address8 = AddressTo8Bit(address);
+    WipeText(address);
 
     m_player->Open(address8.c_str());
+    WipeText(address8);
     m_player->Play();
     m_player->SetVolume(static_cast<int>(m_sliderVolume.SendMessage(TBM_GETPOS)));
 

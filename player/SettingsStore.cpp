@@ -67,8 +67,10 @@ void CQuorvaneDlg::LoadSettings()
     m_sliderVolume.SetRangeMin(0, FALSE);
     m_sliderVolume.SetRangeMax(100, FALSE);
     m_sliderVolume.SetPos(volume);
+    // A stored value out of range shows as the trackbar holds it, the volume the
+    // engine will get.
     CString text;
-    text.Format(u"%d", volume);
+    text.Format(u"%d", m_sliderVolume.GetPos());
     m_lblVolumeValue.SetWindowTextW(text);
 }
 

@@ -1,11 +1,47 @@
 #include "player/StreamPlayer.h"
 
+#include "platform/SecureMemory.h"
 #include "player/StreamAddressCredentials.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace {
 
-// The engine's messages quote addresses, user information included: drop them all.
-void DiscardLog(void*, int, const libvlc_log_t*, const char*, va_list) {}
+// Scheme, host and port of the address the engine last began to fetch on this thread.
+thread_local AddressOrigin t_fetchedOrigin;
+
+// The engine's messages quote addresses, user information included: none is kept.
+// It names every address it begins to fetch, the targets of redirects included,
+// and asks for a login on that same thread: that tells which server asks.
+void WatchLog(void*, int, const libvlc_log_t*, const char* format, va_list arguments)
+{
+    static constexpr char kCreatingAccess[] = "creating access: ";
+    constexpr std::size_t kPrefixLength = sizeof kCreatingAccess - 1;
+    if (!format || std::strncmp(format, kCreatingAccess, kPrefixLength) != 0)
+        return;
+    va_list measuring;
+    va_copy(measuring, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, measuring);
+    va_end(measuring);
+    if (length <= 0) {
+        t_fetchedOrigin = AddressOrigin();
+        return;
+    }
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    std::string_view address = std::string_view(text.data(), static_cast<std::size_t>(length)).substr(kPrefixLength);
+    // A streaming server's answer makes the engine hand the address over from one
+    // HTTP access to another as "icyx://" (user information dropped): the same
+    // HTTP to the same host and port.
+    static constexpr std::string_view kIcyScheme = "icyx://";
+    const bool icy = address.compare(0, kIcyScheme.size(), kIcyScheme) == 0;
+    if (icy)
+        address.remove_prefix(kIcyScheme.size());
+    t_fetchedOrigin = OriginOfAddress(icy ? "http://" + std::string(address) : address);
+    SecureZeroMemory(text.data(), text.size());
+}
 
 void IgnoreError(void*, const char*, const char*) {}
 
@@ -30,7 +66,7 @@ StreamPlayer::StreamPlayer()
     m_instance = libvlc_new(4, kEngineArguments);
     if (!m_instance)
         return;
-    libvlc_log_set(m_instance, DiscardLog, nullptr);
+    libvlc_log_set(m_instance, WatchLog, nullptr);
     static const libvlc_dialog_cbs dialogCallbacks = {
         IgnoreError, LoginRequested, DismissQuestion, IgnoreProgress, DismissCancelled, IgnoreProgressUpdate,
     };
@@ -52,7 +88,17 @@ StreamPlayer::~StreamPlayer()
         libvlc_media_release(m_media);
     if (m_instance)
         libvlc_release(m_instance);
+    ForgetAddress();
+}
+
+void StreamPlayer::ForgetAddress()
+{
+    SecureZeroMemory(m_address.data(), m_address.size());
     m_address.clear();
+    std::lock_guard<std::mutex> guard(m_credentialsLock);
+    SecureZeroMemory(m_credentials.login.data(), m_credentials.login.size());
+    SecureZeroMemory(m_credentials.password.data(), m_credentials.password.size());
+    m_credentials = Credentials();
 }
 
 void StreamPlayer::AttachTimeChanged(libvlc_callback_t callback, void* userData)
@@ -66,11 +112,13 @@ void StreamPlayer::Open(const char* address)
 {
     if (!address)
         return;
-    const AddressCredentials credentials = CredentialsFromAddress(address);
+    ForgetAddress();
+    AddressCredentials credentials = CredentialsFromAddress(address);
     {
         std::lock_guard<std::mutex> guard(m_credentialsLock);
-        m_credentials.login = credentials.login;
-        m_credentials.password = credentials.password;
+        m_credentials.origin = OriginOfAddress(address);
+        m_credentials.login.swap(credentials.login);
+        m_credentials.password.swap(credentials.password);
         m_credentials.offered = false;
     }
     libvlc_media_t* previous = m_media;
@@ -101,6 +149,8 @@ void StreamPlayer::Stop()
 {
     if (m_mediaPlayer)
         libvlc_media_player_stop(m_mediaPlayer);
+    // Only a new Open starts a stream again: its secrets need not stay.
+    ForgetAddress();
 }
 
 void StreamPlayer::SetVolume(int volume)
@@ -117,6 +167,8 @@ int StreamPlayer::Volume() const
 // Icecast's answer sends the engine through a module that drops the address's user
 // information and asks for a login instead: answer once per Open with the
 // credentials of that address, and refuse any retry so wrong ones end the attempt.
+// Only the server of that address gets them: a login asked for by any other
+// scheme, host or port (a redirect's target) is refused.
 void StreamPlayer::LoginRequested(void* data, libvlc_dialog_id* id, const char*, const char*, const char*, bool)
 {
     auto* self = static_cast<StreamPlayer*>(data);
@@ -124,7 +176,8 @@ void StreamPlayer::LoginRequested(void* data, libvlc_dialog_id* id, const char*,
     std::string password;
     {
         std::lock_guard<std::mutex> guard(self->m_credentialsLock);
-        if (self->m_credentials.offered || self->m_credentials.login.empty()) {
+        if (self->m_credentials.offered || self->m_credentials.login.empty() ||
+            !SameOrigin(t_fetchedOrigin, self->m_credentials.origin)) {
             libvlc_dialog_dismiss(id);
             return;
         }
@@ -133,4 +186,6 @@ void StreamPlayer::LoginRequested(void* data, libvlc_dialog_id* id, const char*,
         password = self->m_credentials.password;
     }
     libvlc_dialog_post_login(id, login.c_str(), password.c_str(), false);
+    SecureZeroMemory(login.data(), login.size());
+    SecureZeroMemory(password.data(), password.size());
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "player/StreamAddressCredentials.h"
+
 #include <vlc/vlc.h>
 
 #include <mutex>
@@ -27,11 +29,14 @@ public:
 
 private:
     struct Credentials {
+        AddressOrigin origin; // of the address opened: the only server they go to
         std::string login;
         std::string password;
         bool offered = false;
     };
 
+    // Wipes and drops the last address and its credentials.
+    void ForgetAddress();
     static void LoginRequested(void* data, libvlc_dialog_id* id, const char* title, const char* text,
                                const char* defaultUser, bool askStore);
 

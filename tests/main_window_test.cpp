@@ -97,8 +97,9 @@ TEST_F(SettingsTest, StoredValuesComeBack)
         {"no selection stored", {0, nullptr, nullptr, 100, -1}, 0, "", "", "100", 100, {}},
         {"selection past the list", {0, nullptr, nullptr, 100, 10}, 0, "", "", "100", 100, {}},
         {"selection below -1", {0, nullptr, nullptr, 100, -2}, 0, "", "", "100", 100, {}},
-        {"volume above range: label as read, trackbar at its end", {0, nullptr, nullptr, 150, 0}, 0, "", "", "150", 100, {0}},
-        {"volume below range", {0, nullptr, nullptr, -5, 0}, 0, "", "", "-5", 0, {0}},
+        {"volume above range: label and trackbar at its end", {0, nullptr, nullptr, 150, 0}, 0, "", "", "100", 100, {0}},
+        {"volume below range", {0, nullptr, nullptr, -5, 0}, 0, "", "", "0", 0, {0}},
+        {"volume far out of range", {0, nullptr, nullptr, -2147483647, 0}, 0, "", "", "0", 0, {0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
