@@ -110,12 +110,6 @@ private:
     bool m_active = false;
 };
 
-void TypeCredentials(TestableQuorvaneDlg& dlg, const std::string& login, const std::string& password)
-{
-    dlg.m_editLogin.SetWindowTextW(FromUtf8(login));
-    dlg.m_editPassword.SetWindowTextW(FromUtf8(password));
-}
-
 } // namespace
 
 // The channel's port answers with a login challenge and logs what comes back.
