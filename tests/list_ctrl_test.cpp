@@ -608,7 +608,7 @@ TEST_F(ListTest, EveryRowComposesItsOwnAddressWithTheUserInformation)
         ASSERT_EQ(address.rfind(u"http://" + host + u":8000/", 0), 0u);
         const std::u16string rest = address.substr(7);
         EXPECT_EQ(m_list->ComposeStreamAddress(row, login, password).str(),
-                  u"http://bar%2F7:p%40ss word@" + rest);
+                  u"http://bar%2F7:p%40ss%20word@" + rest);
         EXPECT_EQ(m_list->ComposeStreamAddress(row, u"", password).str(), address);
         EXPECT_EQ(m_list->ComposeStreamAddress(row, login, u"").str(), address);
     }
