@@ -149,8 +149,6 @@ void StreamPlayer::Stop()
 {
     if (m_mediaPlayer)
         libvlc_media_player_stop(m_mediaPlayer);
-    // Only a new Open starts a stream again: its secrets need not stay.
-    ForgetAddress();
 }
 
 void StreamPlayer::SetVolume(int volume)

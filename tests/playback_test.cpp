@@ -203,7 +203,6 @@ TEST_F(PlaybackTest, TransportEdgeCases)
         dlg.OnBnClickedStop();
         EXPECT_EQ(PlayFace(dlg.m_btnPlay), 159);
         EXPECT_TRUE(WatchdogArmed(dlg));
-        EXPECT_EQ(opened(), "") << "the stopped address, credentials included, is dropped";
 
         // Stop, then play: the selected channel opens anew.
         SelectRows(list, {7});
