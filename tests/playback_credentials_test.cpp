@@ -83,17 +83,23 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
-int AuthorizedCount(const LoggingHttpServer& server)
+struct Channel {
+    int index;
+    const char* path;
+};
+constexpr Channel kChannels[] = {{0, "/pub1.ogg"}, {1, "/pub2.ogg"}};
+
+bool IsRequestFor(const LoggingHttpServer::Request& request, const std::string& path)
+{
+    return request.requestLine.rfind("GET " + path + " HTTP/", 0) == 0;
+}
+
+int AuthorizedCount(const LoggingHttpServer& server, const std::string& path)
 {
     int count = 0;
     for (const LoggingHttpServer::Request& request : server.Requests())
-        count += request.authorized ? 1 : 0;
+        count += request.authorized && IsRequestFor(request, path) ? 1 : 0;
     return count;
-}
-
-bool AnyAuthorized(const LoggingHttpServer& server)
-{
-    return AuthorizedCount(server) > 0;
 }
 
 class LocaleGuard {
@@ -158,16 +164,23 @@ TEST_F(CredentialsOnTheWireTest, ServerReceivesExactlyWhatWasTypedInEveryLocale)
                 // After the window toolkit has set its own locale up.
                 LocaleGuard guard(locale);
                 ASSERT_TRUE(guard.active()) << locale;
-                for (const Row& row : rows) {
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const Row& row = rows[i];
                     SCOPED_TRACE(std::string(locale) + ": " + row.what);
                     m_channel->ClearRequests();
                     TypeCredentials(dlg, row.login, row.password);
-                    dlg.PlayChannel(0);
-                    EXPECT_TRUE(WaitUntil([&] { return AnyAuthorized(*m_channel); }, 5s));
+                    // Neighbouring rows use different channels, so that a request of
+                    // the row before, still being logged, is told apart.
+                    const Channel channel = kChannels[i % 2];
+                    dlg.PlayChannel(channel.index);
+                    EXPECT_TRUE(WaitUntil([&] { return AuthorizedCount(*m_channel, channel.path) > 0; }, 5s));
                     dlg.OnBnClickedStop();
                     for (const LoggingHttpServer::Request& request : m_channel->Requests()) {
                         EXPECT_EQ(request.host, kChannelHost);
-                        EXPECT_EQ(request.requestLine.rfind("GET /pub1.ogg HTTP/", 0), 0u) << request.requestLine;
+                        EXPECT_TRUE(IsRequestFor(request, kChannels[0].path) || IsRequestFor(request, kChannels[1].path))
+                            << request.requestLine;
+                        if (!IsRequestFor(request, channel.path))
+                            continue;
                         if (request.authorized) {
                             EXPECT_EQ(request.credentials, row.received);
                         }
@@ -192,15 +205,17 @@ TEST_F(CredentialsOnTheWireTest, EveryAnswerToTheChallengeCarriesTheSameCredenti
         [&] {
             LocaleGuard guard("C");
             ASSERT_TRUE(guard.active());
-            for (const Row& row : rows) {
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const Row& row = rows[i];
                 SCOPED_TRACE(row.what);
                 m_channel->ClearRequests();
                 TypeCredentials(dlg, row.login, row.password);
-                dlg.PlayChannel(0);
-                EXPECT_TRUE(WaitUntil([&] { return AuthorizedCount(*m_channel) >= 2; }, 5s));
+                const Channel channel = kChannels[i % 2];
+                dlg.PlayChannel(channel.index);
+                EXPECT_TRUE(WaitUntil([&] { return AuthorizedCount(*m_channel, channel.path) >= 2; }, 5s));
                 dlg.OnBnClickedStop();
                 for (const LoggingHttpServer::Request& request : m_channel->Requests())
-                    if (request.authorized) {
+                    if (request.authorized && IsRequestFor(request, channel.path)) {
                         EXPECT_EQ(request.credentials, row.received);
                     }
             }
