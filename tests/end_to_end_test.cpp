@@ -6,6 +6,7 @@
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ServerProbe.h"
+#include "tests/support/SoundServer.h"
 #include "tests/support/WindowDriver.h"
 
 #include <QColor>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -54,6 +56,8 @@ protected:
         ChannelServerTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The player plays into a sound server of the test's own.
+        m_sound = std::make_unique<SoundServer>();
         m_session = m_root + "/session";
         // This process owns the display: should it die, the session goes too.
         ASSERT_TRUE(Drive({"display", std::to_string(getpid())}));
@@ -63,7 +67,8 @@ protected:
     {
         if (!m_session.empty())
             Drive({"end"});
-        MainWindowTest::TearDown();
+        m_sound.reset();
+        ChannelServerTest::TearDown();
     }
 
     // Runs steps of tools/drive-player.sh; a failing step is reported with its
@@ -139,6 +144,18 @@ protected:
         return PollUntil([&] { return OnlyListener(*g_server, mount, login); }, 30s);
     }
 
+    // The volume of the player's one stream on the sound server; -1 unless there is exactly one.
+    int StreamVolume() const
+    {
+        const std::vector<SoundServer::Stream> streams = m_sound->Streams();
+        return streams.size() == 1 && !streams[0].corked ? streams[0].volumePercent : -1;
+    }
+
+    bool WaitForStreamVolume(int volume) const
+    {
+        return PollUntil([&] { return StreamVolume() == volume; }, 10s);
+    }
+
     static bool WaitForNoListener()
     {
         return PollUntil([] { return ListenerCount(*g_server) == 0; }, 30s);
@@ -163,6 +180,7 @@ protected:
         return settings.value(key).toString();
     }
 
+    std::unique_ptr<SoundServer> m_sound;
     std::string m_session;
     std::string m_lastOutput;
 };
@@ -194,10 +212,17 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     ASSERT_TRUE(Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "40", "Right"}));
     Screenshot("02-typed");
 
-    // Play: the first channel, with the typed credentials.
+    // Play: the first channel, with the typed credentials, heard at the volume set.
     ASSERT_TRUE(Click(at.play));
     EXPECT_TRUE(WaitForListener("/pub1.ogg", login)) << "nobody listens to /pub1.ogg as " << login;
+    EXPECT_TRUE(WaitForStreamVolume(40)) << "stream volume " << StreamVolume();
     Screenshot("03-playing-pub1");
+
+    // The trackbar moved while the stream plays, and back.
+    ASSERT_TRUE(Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "75", "Right"}));
+    EXPECT_TRUE(WaitForStreamVolume(75)) << "stream volume " << StreamVolume();
+    ASSERT_TRUE(Drive({"key", "Home", "repeat", "40", "Right"}));
+    EXPECT_TRUE(WaitForStreamVolume(40)) << "stream volume " << StreamVolume();
 
     // Next: the listener moves to the second channel.
     ASSERT_TRUE(Click(at.next));
@@ -249,6 +274,7 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     Screenshot("09-restarted");
     ASSERT_TRUE(Click(at.play));
     EXPECT_TRUE(WaitForListener("/pub2.ogg", login));
+    EXPECT_TRUE(WaitForStreamVolume(40)) << "the remembered volume is not heard: " << StreamVolume();
     Screenshot("10-playing-remembered");
     ASSERT_TRUE(Click(at.stop));
     EXPECT_TRUE(WaitForNoListener());

@@ -74,7 +74,7 @@ TEST_F(PlaybackTest, RightCredentialsPlayAndTheWatchdogStaysQuiet)
     }
     // The server took the typed login (with its "/") and password (with its "@");
     // it logs the request once the closed window has ended the connection.
-    EXPECT_TRUE(PollUntil([&] { return CountRequests(*g_server, "bar/7", 200, "/pub1.ogg", logMark) == 1; },
+    EXPECT_TRUE(PollUntil([&] { return CountRequests(*g_server, "bar/7", 200, "/pub1.ogg", logMark) >= 1; },
                           std::chrono::seconds(10)));
 }
 

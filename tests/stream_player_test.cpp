@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
 #include <string>
 #include <thread>
 #include <netinet/in.h>
@@ -25,6 +29,16 @@ struct TimeChanges {
             static_cast<TimeChanges*>(data)->count++;
     }
 };
+
+// Bytes the process has allocated and not freed.
+size_t HeapInUse()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 // A loopback port nobody listens on.
 int UnusedPort()
@@ -153,6 +167,30 @@ TEST_F(StreamPlayerTest, VolumeReachesTheEngine)
     changes.count = 0;
     ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
     EXPECT_TRUE(engineHolds(64)) << player.Volume();
+}
+
+// Each Open replaces the media of the one before, which must be released: the
+// engine keeps references of its own to a media object, so a leaked one is not
+// seen at exit by the sanitizer's leak check, only as a heap that grows with
+// every Open.
+TEST(StreamPlayerMedia, EveryReplacedMediaIsReleased)
+{
+    StreamPlayer player;
+    auto open = [&](int i) {
+        const std::string address = "http://bar%2F7:pw%40" + std::to_string(i) + "@127.0.0.1:9/pub" +
+                                    std::to_string(i % 10) + ".ogg";
+        player.Open(address.c_str());
+    };
+    for (int i = 0; i < 50; ++i)
+        open(i);
+    const size_t before = HeapInUse();
+    constexpr int kOpens = 1000;
+    for (int i = 0; i < kOpens; ++i)
+        open(i);
+    const size_t after = HeapInUse();
+    const long long perOpen = (static_cast<long long>(after) - static_cast<long long>(before)) / kOpens;
+    std::printf("heap growth per Open: %lld bytes\n", perOpen);
+    EXPECT_LT(perOpen, 100) << "a media object holds several hundred bytes";
 }
 
 TEST_F(StreamPlayerTest, OpenWhilePlayingSwitchesStreams)
