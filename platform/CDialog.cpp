@@ -362,6 +362,11 @@ void CDialog::EndDialog(int result)
         static_cast<QEventLoop*>(m_modalLoop)->exit();
 }
 
+BOOL CDialog::ContinueModal() const
+{
+    return m_modalLoop && !m_ended;
+}
+
 BOOL CDialog::OnInitDialog()
 {
     UpdateData(FALSE);

@@ -748,7 +748,12 @@ HWND GetFocus()
 {
     QWidget* widget = QApplication::focusWidget();
     if (!widget) {
-        if (QWidget* active = QApplication::activeWindow())
+        // Where the window system has not activated the window (offscreen),
+        // the focus is the one the modal dialog keeps for itself.
+        QWidget* active = QApplication::activeWindow();
+        if (!active)
+            active = QApplication::activeModalWidget();
+        if (active)
             widget = active->focusWidget();
     }
     for (; widget; widget = widget->parentWidget()) {
@@ -1121,6 +1126,20 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         *result = 1;
         return TRUE;
     }
+    if (message == WM_NOTIFY) {
+        // The control's reflected entry first, then the handler for its code and id.
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (!header)
+            return FALSE;
+        CWnd* control = FromHandlePermanent(header->hwndFrom);
+        if (control && control != this && control->OnChildNotify(message, wParam, lParam, result))
+            return TRUE;
+        const MessageMapEntry* entry = FindMessageEntry(WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
+        if (!entry)
+            return FALSE;
+        *result = entry->thunk(this, wParam, lParam);
+        return TRUE;
+    }
     if (const MessageMapEntry* entry = FindMessageEntry(message, 0, 0)) {
         *result = entry->thunk(this, wParam, lParam);
         return TRUE;
@@ -1217,7 +1236,8 @@ const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UIN
         for (const MessageMapEntry* entry = map->entries; entry->thunk; ++entry) {
             if (entry->message != message)
                 continue;
-            if (message == WM_COMMAND && (entry->code != code || id < entry->id || id > entry->lastId))
+            if ((message == WM_COMMAND || message == WM_NOTIFY) &&
+                (entry->code != code || id < entry->id || id > entry->lastId))
                 continue;
             return entry;
         }

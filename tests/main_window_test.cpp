@@ -178,25 +178,48 @@ TEST_F(SettingsTest, UncheckedBoxAtCloseForgetsLoginAndPassword)
     EXPECT_TRUE(shown.selected.empty());
 }
 
-TEST_F(SettingsTest, EscapeAndEnterEndTheWindowWithoutSaving)
+// Escape and Enter are reflexes, never a way out: the window stays up, nothing
+// is saved by them, and what was typed is still there for the close command.
+TEST_F(SettingsTest, EscapeAndEnterLeaveTheWindowOpenAndTheCloseCommandSaves)
 {
     const struct {
         const char* what;
         Qt::Key key;
-        INT_PTR result;
-    } cases[] = {{"Escape", Qt::Key_Escape, IDCANCEL}, {"Enter in the login box", Qt::Key_Return, IDOK}};
+        CWnd& (*focus)(TestableQuorvaneDlg&);
+    } cases[] = {
+        {"Escape in the login box", Qt::Key_Escape, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_editLogin; }},
+        {"Enter in the login box", Qt::Key_Return, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_editLogin; }},
+        {"keypad Enter in the password box", Qt::Key_Enter,
+         [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_editPassword; }},
+        {"Escape on the list", Qt::Key_Escape, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_channelList; }},
+        {"Enter on the list", Qt::Key_Return, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_channelList; }},
+        {"Enter on the check box", Qt::Key_Return, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_chkRemember; }},
+        {"Enter on the trackbar", Qt::Key_Return, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_sliderVolume; }},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::remove((m_configHome + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf").c_str());
         TestableQuorvaneDlg dlg;
+        bool stillUp = false;
+        std::string savedBeforeClose;
         const INT_PTR result = RunModal(dlg, [&] {
+            // No row selected, so that Enter has nothing to start.
+            dlg.m_channelList.SetItemState(-1, 0, LVIS_SELECTED);
             dlg.m_chkRemember.SetCheck(1);
             dlg.m_editLogin.SetWindowTextW(u"someone");
-            dlg.m_editLogin.SetFocus();
-            PressKey(WidgetOf(dlg.m_editLogin.GetSafeHwnd()), c.key);
+            CWnd& focus = c.focus(dlg);
+            focus.SetFocus();
+            PressKey(WidgetOf(focus.GetSafeHwnd()), c.key);
+            stillUp = dlg.ContinueModal() && WidgetOf(dlg.GetSafeHwnd())->isVisible();
+            savedBeforeClose = SettingsFileText();
+            EXPECT_EQ(dlg.m_player->Address(), "") << "nothing selected, nothing started";
+            WidgetOf(dlg.GetSafeHwnd())->close();
         });
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(SettingsFileText().find("someone"), std::string::npos);
-        EXPECT_EQ(App().GetProfileIntW(u"", u"Zapisz", 0), 0u);
+        EXPECT_TRUE(stillUp) << "the key ended the window";
+        EXPECT_EQ(savedBeforeClose.find("someone"), std::string::npos) << "only the close command saves";
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(App().GetProfileIntW(u"", u"Zapisz", 0), 1u);
+        EXPECT_EQ(ToUtf8(App().GetProfileStringW(u"", u"Login", u"absent")), "someone");
     }
 }
 
