@@ -4,6 +4,7 @@
 #include "platform/CWinApp.h"
 #include "platform/DialogResource.h"
 #include "platform/detail/DeviceContextQt.h"
+#include "platform/detail/FrameExtents.h"
 #include "platform/detail/WindowQt.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace platform::detail {
@@ -140,9 +142,37 @@ void SendCommand(HWND dialog, int id)
                  reinterpret_cast<LPARAM>(FindChild(dialog, id)));
 }
 
+bool TakesTab(HWND window)
+{
+    return (window->style & WS_TABSTOP) && (window->style & WS_VISIBLE) && !(window->style & WS_DISABLED) &&
+           window->widget && window->widget->isEnabled();
+}
+
+// The control after (or before) the one with the focus among those with
+// WS_TABSTOP, in the order of the dialog's child windows, round the end.
+HWND NextTabStop(HWND dialog, HWND focus, bool backwards)
+{
+    // The dialog's own child that holds the focus.
+    while (focus && focus->parent && focus->parent != dialog)
+        focus = LiveWindow(focus->parent);
+    std::vector<HWND> children = ChildWindows(dialog);
+    if (backwards)
+        std::reverse(children.begin(), children.end());
+    const auto current = std::find(children.begin(), children.end(), focus);
+    const std::size_t start = current == children.end() ? children.size() - 1
+                                                         : static_cast<std::size_t>(current - children.begin());
+    for (std::size_t step = 1; step <= children.size(); ++step) {
+        HWND candidate = children[(start + step) % children.size()];
+        if (TakesTab(candidate))
+            return candidate;
+    }
+    return nullptr;
+}
+
 // The dialog's keyboard while it runs: Escape is Cancel; Enter clicks the push
 // button that has the focus, or else is OK (or the default button); Alt+F4 is
-// the window menu's Close.
+// the window menu's Close; Tab and Shift+Tab go through the controls in the
+// order of the child windows, as the toolkit's dialogs do.
 class DialogKeys : public QObject {
 public:
     explicit DialogKeys(HWND dialog) : m_dialog(dialog) {}
@@ -178,6 +208,15 @@ protected:
                 return false;
             SendMessageW(m_dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
             return true;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: {
+            if (alt || (key->modifiers() & Qt::ControlModifier) || ChildWindows(m_dialog).empty())
+                return false;
+            const bool backwards = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            if (HWND next = NextTabStop(m_dialog, WindowOfWidget(widget), backwards))
+                next->widget->setFocus(backwards ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+            return true;
+        }
         default:
             return false;
         }
@@ -208,19 +247,33 @@ QRect ScreenArea()
 HWND CreateDialogWindow(CDialog* object, const DialogTemplate& dialogTemplate, HWND owner)
 {
     const WindowClass* dialogClass = FindWindowClass(u"#32770");
-    // "MS Shell Dlg" stands for the system's sans-serif dialog face; Liberation
-    // Sans has its metrics here.
+    // "MS Shell Dlg" stands for the system's sans-serif dialog face, Microsoft
+    // Sans Serif, whose letters average about its horizontal base unit; the
+    // templates' text fits its dialog units by that. Liberation Sans stands in
+    // for it, but has Arial's wider letters (6.4 px where the base unit is 6 at
+    // 8 points), which overflow their controls ("Hasło" in 18 units): the
+    // face is narrowed until its letters average the base unit.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const int dpi = screen ? qRound(screen->logicalDotsPerInchY()) : 96;
-    HFONT font = CreateFontW(-MulDiv(dialogTemplate.pointSize, dpi, 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                             u"Liberation Sans");
+    const int fontHeight = -MulDiv(dialogTemplate.pointSize, dpi, 72);
+    HFONT font = CreateFontW(fontHeight, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, u"Liberation Sans");
+    const QString alphabet = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    if (auto* gdiFont = dynamic_cast<GdiFont*>(font)) {
+        QFont narrowed = FontOf(font);
+        const qreal natural = QFontMetricsF(narrowed).horizontalAdvance(alphabet);
+        const int naturalBaseX = (static_cast<int>(natural) / 26 + 1) / 2;
+        if (natural > 52 * naturalBaseX) {
+            narrowed.setStretch(static_cast<int>(100 * 52 * naturalBaseX / natural));
+            gdiFont->font = narrowed;
+        }
+    }
     // Base units: the average width of the 52 letters, rounded, and the height
     // of the character cell, its ascent and descent each rounded up.
     const QFont dialogFont = FontOf(font);
     const QFontMetrics metrics(dialogFont);
     const QFontMetricsF cell(dialogFont);
-    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = metrics.horizontalAdvance(alphabet);
     const int baseX = (letters / 26 + 1) / 2;
     const int baseY = static_cast<int>(std::ceil(cell.ascent()) + std::ceil(cell.descent()));
 
@@ -248,6 +301,14 @@ HWND CreateDialogWindow(CDialog* object, const DialogTemplate& dialogTemplate, H
     if (!(dialogTemplate.style & WS_THICKFRAME))
         widget->setFixedSize(client.size());
     widget->winId(); // the native window exists, as the toolkit's would
+    // The client area stands at the template's point and the frame around it,
+    // kept on the screen as the toolkit keeps a new dialog: title bar included.
+    const QMargins frame = FrameExtents(widget);
+    QRect outer = client.marginsAdded(frame);
+    const QRect screenArea = ScreenArea();
+    outer.moveLeft(std::max(screenArea.left(), std::min(outer.left(), screenArea.right() + 1 - outer.width())));
+    outer.moveTop(std::max(screenArea.top(), std::min(outer.top(), screenArea.bottom() + 1 - outer.height())));
+    widget->setGeometry(outer.marginsRemoved(frame));
     SendMessageW(dialog, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
 
     for (int i = 0; i < dialogTemplate.itemCount; ++i) {
@@ -360,6 +421,11 @@ void CDialog::EndDialog(int result)
     m_ended = true;
     if (m_modalLoop)
         static_cast<QEventLoop*>(m_modalLoop)->exit();
+}
+
+BOOL CDialog::ContinueModal() const
+{
+    return m_modalLoop && !m_ended;
 }
 
 BOOL CDialog::OnInitDialog()

@@ -26,6 +26,8 @@ public:
     // application's main window) takes no input meanwhile.
     virtual INT_PTR DoModal();
     void EndDialog(int result);
+    // TRUE while the dialog's modal loop runs and EndDialog has not been called.
+    BOOL ContinueModal() const;
 
     // After the controls exist and before the window is shown. The default binds
     // the controls (UpdateData(FALSE)) and returns TRUE: the focus goes to the

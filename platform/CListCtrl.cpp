@@ -40,8 +40,9 @@ struct ListColumn {
 // The report view. There is no header control (every list here has
 // LVS_NOCOLUMNHEADER): columns are widths and texts only, and they cannot be
 // resized or reordered by the user.
-// The parent gets no notifications (LVN_ITEMCHANGED, NM_CLICK and the like):
-// it learns about the rows only by asking with the list view's messages.
+// Of the notifications to the parent only NM_DBLCLK is sent (LVN_ITEMCHANGED,
+// NM_CLICK and the like are not): the parent learns about the rows by asking
+// with the list view's messages.
 // Keys are handled by the widget itself and never arrive as window messages.
 class ListViewWidget : public MessageWidget<QWidget> {
 public:
@@ -60,6 +61,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -381,6 +383,7 @@ void FillWith(HDC dc, const QRect& rect, COLORREF color)
 }
 
 void DrawRowPlainly(HWND window, const DRAWITEMSTRUCT* item);
+LRESULT HitTest(HWND window, LVHITTESTINFO* info);
 
 void PaintRows(HWND window)
 {
@@ -576,6 +579,28 @@ void ListViewWidget::keyPressEvent(QKeyEvent* event)
     ChangeState(window, target, LVIS_FOCUSED, LVIS_FOCUSED);
     EnsureItemVisible(window, target, false);
     event->accept();
+}
+
+void ListViewWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press selects as the first did, then the parent hears of the
+    // double click with the row under the pointer.
+    QWidget::mouseDoubleClickEvent(event);
+    const WindowHandle* handle = LiveWindow(m_window);
+    if (event->button() != Qt::LeftButton || !handle || !handle->parent)
+        return;
+    const QPoint point = event->position().toPoint() - QPoint(handle->nonClient.left(), handle->nonClient.top());
+    LVHITTESTINFO hit{};
+    hit.pt = POINT{point.x(), point.y()};
+    HitTest(m_window, &hit);
+    NMITEMACTIVATE activate{};
+    activate.hdr.hwndFrom = m_window;
+    activate.hdr.idFrom = static_cast<UINT_PTR>(handle->id);
+    activate.hdr.code = NM_DBLCLK;
+    activate.iItem = hit.iItem;
+    activate.iSubItem = hit.iSubItem;
+    activate.ptAction = hit.pt;
+    SendMessageW(handle->parent, WM_NOTIFY, static_cast<WPARAM>(handle->id), reinterpret_cast<LPARAM>(&activate));
 }
 
 void ListViewWidget::wheelEvent(QWheelEvent* event)

@@ -101,6 +101,21 @@ struct LVHITTESTINFO {
     int iSubItem;
 };
 
+// NM_DBLCLK from a list view: the row double-clicked (-1 below the rows) and
+// the point in the list's client coordinates.
+struct NMITEMACTIVATE {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+    UINT uKeyFlags;
+};
+using LPNMITEMACTIVATE = NMITEMACTIVATE*;
+
 // Where an iteration over the selected items stands (GetFirstSelectedItemPosition).
 struct ListPositionTag;
 using POSITION = ListPositionTag*;

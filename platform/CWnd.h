@@ -67,6 +67,12 @@ public:
     void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
     void Invalidate(BOOL erase = TRUE) { InvalidateRect(nullptr, erase); }
     BOOL IsIconic() const;
+    // The window's place among its siblings, first to last, which is also the
+    // order Tab goes through a dialog's controls: it comes right after
+    // insertAfter, or first for &wndTop (SWP_NOZORDER leaves it). Position and
+    // size change as with MoveWindow unless SWP_NOMOVE and SWP_NOSIZE say not.
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int width, int height, UINT flags);
+    static const CWnd wndTop;
     // Returns the window that had the focus before, as its object.
     CWnd* SetFocus();
     static CWnd* GetFocus();

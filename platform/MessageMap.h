@@ -92,6 +92,14 @@ protected:                                      \
          return 0;                                                                       \
      }},
 #define ON_COMMAND(id, memberFxn) ON_CONTROL(0, id, memberFxn)
+// void handler(NMHDR*, LRESULT*) for WM_NOTIFY with the code from the control id.
+#define ON_NOTIFY(code, id, memberFxn)                                                  \
+    {WM_NOTIFY, static_cast<UINT>(code), static_cast<UINT>(id), static_cast<UINT>(id), \
+     [](CCmdTarget* target, WPARAM, LPARAM lParam) -> LRESULT {                         \
+         LRESULT result = 0;                                                            \
+         (static_cast<ThisClass*>(target)->*(memberFxn))(reinterpret_cast<NMHDR*>(lParam), &result); \
+         return result;                                                                 \
+     }},
 #define ON_BN_CLICKED(id, memberFxn) ON_CONTROL(BN_CLICKED, id, memberFxn)
 
 // void OnSysCommand(UINT nID, LPARAM lParam)

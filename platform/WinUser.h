@@ -43,6 +43,7 @@ constexpr UINT WM_SETFONT = 0x0030;
 constexpr UINT WM_GETFONT = 0x0031;
 constexpr UINT WM_QUERYDRAGICON = 0x0037;
 constexpr UINT WM_WINDOWPOSCHANGED = 0x0047;
+constexpr UINT WM_NOTIFY = 0x004E;
 constexpr UINT WM_CONTEXTMENU = 0x007B;
 constexpr UINT WM_SETICON = 0x0080;
 constexpr UINT WM_NCCALCSIZE = 0x0083;
@@ -53,6 +54,17 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_USER = 0x0400;
+
+// WM_NOTIFY: what every notification starts with; lParam points at it.
+struct NMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+};
+using LPNMHDR = NMHDR*;
+// Common notification codes (negative numbers as the toolkit defines them).
+constexpr UINT NM_FIRST = 0;
+constexpr UINT NM_DBLCLK = NM_FIRST - 3;
 
 // SetWindowPos flags (WINDOWPOS::flags).
 constexpr UINT SWP_NOSIZE = 0x0001;

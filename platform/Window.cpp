@@ -1,5 +1,6 @@
 #include "platform/CDialog.h"
 #include "platform/detail/DeviceContextQt.h"
+#include "platform/detail/FrameExtents.h"
 #include "platform/detail/WindowQt.h"
 #include "platform/detail/WindowTesting.h"
 
@@ -412,11 +413,24 @@ std::vector<HWND> ChildWindows(HWND window)
         }
         return children;
     }
-    // In the order the children were made: the template's order.
+    // In the order the children were made (the template's order), unless
+    // SetWindowPos has ordered them since.
     for (QObject* object : handle->widget->children()) {
         const auto* child = dynamic_cast<WindowWidget*>(object);
         if (child && child->m_window && child->m_window->parent == window)
             children.push_back(child->m_window);
+    }
+    if (!handle->childOrder.empty()) {
+        std::vector<HWND> ordered;
+        for (HWND child : handle->childOrder) {
+            if (std::find(children.begin(), children.end(), child) != children.end())
+                ordered.push_back(child);
+        }
+        for (HWND child : children) {
+            if (std::find(ordered.begin(), ordered.end(), child) == ordered.end())
+                ordered.push_back(child);
+        }
+        children = std::move(ordered);
     }
     return children;
 }
@@ -748,7 +762,12 @@ HWND GetFocus()
 {
     QWidget* widget = QApplication::focusWidget();
     if (!widget) {
-        if (QWidget* active = QApplication::activeWindow())
+        // Where the window system has not activated the window (offscreen),
+        // the focus is the one the modal dialog keeps for itself.
+        QWidget* active = QApplication::activeWindow();
+        if (!active)
+            active = QApplication::activeModalWidget();
+        if (active)
             widget = active->focusWidget();
     }
     for (; widget; widget = widget->parentWidget()) {
@@ -955,9 +974,10 @@ void CWnd::GetWindowRect(LPRECT rect) const
         *rect = ToRect(DesktopRect());
     else if (!handle->widget)
         *rect = RECT{};
-    else if (IsTopLevel(handle))
-        *rect = ToRect(QRect(handle->widget->frameGeometry().topLeft(),
-                             handle->widget->frameGeometry().size() - handle->belowFrame));
+    else if (IsTopLevel(handle)) {
+        const QRect outer = handle->widget->geometry().marginsAdded(FrameExtents(handle->widget));
+        *rect = ToRect(QRect(outer.topLeft(), outer.size() - handle->belowFrame));
+    }
     else
         *rect = ToRect(QRect(handle->widget->mapToGlobal(QPoint(0, 0)), handle->widget->size()));
 }
@@ -1002,20 +1022,20 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
         return;
     QWidget* widget = handle->widget;
     if (IsTopLevel(handle)) {
-        // The frame is whatever the window manager put around the client area;
-        // none before it has framed the window, or without a window manager.
-        const QRect frame = widget->frameGeometry();
-        const QRect client = widget->geometry();
-        const int frameWidth = frame.width() - client.width();
-        const int frameHeight = frame.height() - client.height();
+        // The rectangle is the frame's, as the toolkit's is: the frame is what
+        // the window manager puts around the client area (none without one), so
+        // the frame's corner lands on x, y and the client area inside it.
+        const QMargins frame = FrameExtents(widget);
+        const int frameWidth = frame.left() + frame.right();
+        const int frameHeight = frame.top() + frame.bottom();
         const QSize size(std::max(0, width - frameWidth), std::max(0, height - frameHeight));
         handle->belowFrame = QSize(std::max(0, std::min(frameWidth, frameWidth - width)),
                                    std::max(0, std::min(frameHeight, frameHeight - height)));
-        widget->move(x, y);
         if (handle->style & WS_THICKFRAME)
             widget->resize(size);
         else
             widget->setFixedSize(size);
+        widget->setGeometry(QRect(QPoint(x + frame.left(), y + frame.top()), size));
     } else {
         const QMargins& parentBorder = LiveWindow(handle->parent)->nonClient;
         widget->setGeometry(x + parentBorder.left(), y + parentBorder.top(), std::max(0, width), std::max(0, height));
@@ -1121,6 +1141,20 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         *result = 1;
         return TRUE;
     }
+    if (message == WM_NOTIFY) {
+        // The control's reflected entry first, then the handler for its code and id.
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (!header)
+            return FALSE;
+        CWnd* control = FromHandlePermanent(header->hwndFrom);
+        if (control && control != this && control->OnChildNotify(message, wParam, lParam, result))
+            return TRUE;
+        const MessageMapEntry* entry = FindMessageEntry(WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
+        if (!entry)
+            return FALSE;
+        *result = entry->thunk(this, wParam, lParam);
+        return TRUE;
+    }
     if (const MessageMapEntry* entry = FindMessageEntry(message, 0, 0)) {
         *result = entry->thunk(this, wParam, lParam);
         return TRUE;
@@ -1217,7 +1251,8 @@ const MessageMapEntry* CCmdTarget::FindMessageEntry(UINT message, UINT code, UIN
         for (const MessageMapEntry* entry = map->entries; entry->thunk; ++entry) {
             if (entry->message != message)
                 continue;
-            if (message == WM_COMMAND && (entry->code != code || id < entry->id || id > entry->lastId))
+            if ((message == WM_COMMAND || message == WM_NOTIFY) &&
+                (entry->code != code || id < entry->id || id > entry->lastId))
                 continue;
             return entry;
         }

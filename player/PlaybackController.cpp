@@ -9,7 +9,7 @@ namespace {
 constexpr UINT_PTR kWatchdogTimerId = 1;
 constexpr UINT kWatchdogPeriodMs = 5000;
 constexpr const char16_t* kPlaybackError =
-    u"Błąd odtwarzania.\nSprawdź połaczenie internetowe oraz wpisany login i hasło";
+    u"Błąd odtwarzania.\nSprawdź połączenie internetowe oraz wpisany login i hasło";
 
 } // namespace
 
@@ -93,15 +93,40 @@ void CQuorvaneDlg::OnBnClickedNext()
     PlayChannel(selected + 1);
 }
 
+void CQuorvaneDlg::PlayRow(int index)
+{
+    m_channelList.SetItemState(-1, 0, LVIS_SELECTED);
+    m_channelList.SetItemState(index, LVIS_SELECTED, LVIS_SELECTED);
+    PlayChannel(index);
+}
+
+void CQuorvaneDlg::OnDblclkChannelList(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(pNMHDR);
+    if (activate->iItem >= 0)
+        PlayRow(activate->iItem);
+    *pResult = 0;
+}
+
+// A start the user ended is no failure to report.
+void CQuorvaneDlg::DisarmWatchdog()
+{
+    if (m_watchdogTimer != 0)
+        KillTimer(m_watchdogTimer);
+    m_watchdogTimer = 0;
+}
+
 void CQuorvaneDlg::OnBnClickedPause()
 {
     m_player->Pause();
+    DisarmWatchdog();
     SetPlayButtonFace(IDB_FACE_PLAY);
 }
 
 void CQuorvaneDlg::OnBnClickedStop()
 {
     m_player->Stop();
+    DisarmWatchdog();
     SetPlayButtonFace(IDB_FACE_PLAY);
 }
 

@@ -112,34 +112,40 @@ TEST_F(AppTest, GdiplusStopsOnlyAfterTheWindowAndEveryPictureAreGone)
     EXPECT_EQ(Gdiplus::detail::LastShutdown().liveBitmapsAtLastShutdown, 0);
 }
 
-TEST_F(AppTest, HoweverTheWindowEndsTheApplicationEnds)
+TEST_F(AppTest, TheCloseCommandEndsTheApplicationAndEscapeOrEnterDoNot)
 {
     // The settings are named after this executable.
     EXPECT_EQ(ToUtf8(AfxGetAppName()), "app_test");
     const struct {
         const char* what;
-        std::function<void(CWnd&)> end;
-        bool saved;
+        std::function<void(CWnd&)> press; // before the close command; null for none
     } cases[] = {
-        {"close command", [](CWnd& main) { WidgetOf(main.GetSafeHwnd())->close(); }, true},
-        {"Escape", [](CWnd& main) { PressKey(WidgetOf(main.GetSafeHwnd()), Qt::Key_Escape); }, false},
+        {"close command alone", nullptr},
+        {"Escape", [](CWnd& main) { PressKey(WidgetOf(main.GetSafeHwnd()), Qt::Key_Escape); }},
         {"Enter in the login box",
          [](CWnd& main) {
              auto& dlg = static_cast<CQuorvaneDlg&>(main);
              dlg.m_editLogin.SetFocus();
              PressKey(WidgetOf(dlg.m_editLogin.GetSafeHwnd()), Qt::Key_Return);
-         },
-         false},
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove(SettingsFile());
-        const AppRun run = RunApplication(c.end);
+        bool upAfterKey = true;
+        const AppRun run = RunApplication([&](CWnd& main) {
+            if (c.press) {
+                c.press(main);
+                upAfterKey = static_cast<CDialog&>(main).ContinueModal();
+            }
+            WidgetOf(main.GetSafeHwnd())->close();
+        });
+        EXPECT_TRUE(upAfterKey) << "the key ended the window";
         EXPECT_FALSE(run.timedOut);
         EXPECT_TRUE(run.windowShown);
         EXPECT_EQ(run.result, FALSE) << "no message loop follows the window";
         EXPECT_FALSE(AnyWindowVisible()) << "no second window follows it";
-        EXPECT_EQ(std::filesystem::exists(SettingsFile()), c.saved);
+        EXPECT_TRUE(std::filesystem::exists(SettingsFile())) << "the close command saves";
         theApp.ExitInstance();
     }
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -37,6 +38,9 @@ DemoServer*& g_server = ChannelServer();
 struct ControlPoints {
     QPoint play, pause, stop, previous, next;
     QPoint login, password, remember, volume;
+    QPoint restaurant;    // the name of the RESTAURANT row
+    QRect passwordCaption;
+    int listLeft = 0;     // the list's left edge: the frame width
 };
 
 QPoint CentreOf(CWnd& window, CWnd& control)
@@ -97,9 +101,9 @@ protected:
 
     // The points of the controls, from the window's own layout code run here:
     // the bottom row hangs from fixed offsets and the fonts' dialog units; the
-    // list and the transport buttons from the frame, which the bare display,
-    // with no window manager, does not have.
-    static ControlPoints LayoutOnTheDisplay()
+    // list, its rows and the transport buttons from the frame width, which is
+    // the window manager's (none on the bare display).
+    static ControlPoints LayoutOnTheDisplay(int frameWidth = 0)
     {
         ControlPoints points;
         const RECT fullHd{0, 0, 1920, 1080};
@@ -109,7 +113,20 @@ protected:
             CRect outer, client;
             dlg.GetWindowRect(&outer);
             dlg.GetClientRect(&client);
-            const QPoint noFrame(outer.Width() - client.Width(), 0);
+            const QPoint noFrame(outer.Width() - client.Width() - frameWidth, 0);
+            POINT dialogOrigin{0, 0}, listOrigin{0, 0};
+            dlg.ScreenToClient(&dialogOrigin);
+            dlg.m_channelList.ScreenToClient(&listOrigin);
+            CRect row;
+            dlg.m_channelList.GetItemRect(3, &row, LVIR_BOUNDS);
+            points.restaurant = QPoint(dialogOrigin.x - listOrigin.x + row.left + 60,
+                                       dialogOrigin.y - listOrigin.y + row.top + row.Height() / 2) -
+                                noFrame;
+            CRect caption;
+            dlg.m_lblPassword.GetWindowRect(&caption);
+            dlg.ScreenToClient(&caption);
+            points.passwordCaption = QRect(caption.left, caption.top, caption.Width(), caption.Height());
+            points.listLeft = frameWidth;
             points.play = CentreOf(dlg, dlg.m_btnPlay) - noFrame;
             points.pause = CentreOf(dlg, dlg.m_btnPause) - noFrame;
             points.stop = CentreOf(dlg, dlg.m_btnStop) - noFrame;
@@ -181,9 +198,140 @@ protected:
     }
 
     std::unique_ptr<SoundServer> m_sound;
+
+    // The window manager's frame around the main window and where its client
+    // area stands on the screen.
+    struct FrameReport {
+        int left = -1, right = -1, top = -1, bottom = -1;
+        int clientX = -1, clientY = -1;
+    };
+
+    FrameReport ReadFrame()
+    {
+        FrameReport frame;
+        if (Drive({"frame"}))
+            std::sscanf(m_lastOutput.c_str(), "%d %d %d %d %d %d", &frame.left, &frame.right, &frame.top,
+                        &frame.bottom, &frame.clientX, &frame.clientY);
+        return frame;
+    }
+
     std::string m_session;
     std::string m_lastOutput;
 };
+
+namespace {
+
+// Columns of the image with ink: pixels well darker than its first column's top.
+std::vector<int> InkColumns(const QImage& image)
+{
+    const int background = image.pixelColor(0, 0).lightness();
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (background - image.pixelColor(x, y).lightness() > 60) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+// On a desktop with a window manager: the window opens framed and wholly on
+// the screen, the list inset by the frame, the password caption whole; Enter
+// in the password box plays, Escape ends nothing, a double-click plays its
+// row, and a start stopped at once brings no error box.
+TEST_F(EndToEndTest, UnderAWindowManagerEnterAndADoubleClickPlayAndNoKeyEndsTheWindow)
+{
+    const std::string login = g_server->login();
+    const std::string password = g_server->password();
+    ASSERT_TRUE(Drive({"window-manager", "launch", QUORVANE_EXECUTABLE}));
+    const FrameReport frame = ReadFrame();
+    // Openbox's frame: a title bar and a thin border.
+    EXPECT_GT(frame.top, frame.bottom);
+    EXPECT_GT(frame.left, 0);
+    EXPECT_GT(frame.right, 0);
+    // The title bar is on the screen: the client area is at least its height down.
+    EXPECT_GE(frame.clientY, frame.top);
+    EXPECT_GE(frame.clientX, frame.left);
+    const int FW = frame.left + frame.right;
+    const ControlPoints at = LayoutOnTheDisplay(FW);
+    {
+        const QImage shown(QString::fromStdString(Screenshot("21-framed")));
+        ASSERT_FALSE(shown.isNull());
+        const QPoint client(frame.clientX, frame.clientY);
+        // The list's border line stands FW in from the client area's left edge.
+        const QPoint border = client + QPoint(at.listLeft, 300);
+        EXPECT_EQ(QColor(shown.pixel(border)), QColor(100, 100, 100));
+        EXPECT_NE(QColor(shown.pixel(border - QPoint(1, 0))), QColor(100, 100, 100));
+        // "Hasło" whole: ink in the caption, none in its last column.
+        const QImage caption = shown.copy(at.passwordCaption.translated(client));
+        const std::vector<int> ink = InkColumns(caption);
+        ASSERT_FALSE(ink.empty());
+        EXPECT_LT(ink.back(), caption.width() - 1) << "the caption's right edge cuts a letter";
+    }
+
+    // The password, then Enter: the selected channel plays, the window stays.
+    ASSERT_TRUE(TypeInto(at.login, login));
+    ASSERT_TRUE(TypeInto(at.password, password));
+    ASSERT_TRUE(Drive({"key", "Return"}));
+    EXPECT_TRUE(WaitForListener("/pub1.ogg", login));
+    ASSERT_TRUE(Drive({"alive"}));
+
+    // Escape: nothing ends, the music goes on.
+    ASSERT_TRUE(Drive({"key", "Escape"}));
+    std::this_thread::sleep_for(2s);
+    EXPECT_TRUE(Drive({"alive"})) << "Escape ended the player";
+    EXPECT_TRUE(OnlyListener(*g_server, "/pub1.ogg", login));
+    Screenshot("22-after-escape");
+
+    // A double-click on RESTAURANT plays it.
+    ASSERT_TRUE(Drive({"double-click", At(at.restaurant.x()), At(at.restaurant.y())}));
+    EXPECT_TRUE(WaitForListener("/restaurant.ogg", login));
+    Screenshot("23-double-clicked");
+
+    // A start that can never play, stopped at once: no error box after six seconds.
+    ASSERT_TRUE(TypeInto(at.password, "not-the-password"));
+    const auto played = std::chrono::steady_clock::now();
+    ASSERT_TRUE(Click(at.play));
+    ASSERT_TRUE(Click(at.stop));
+    EXPECT_LT(std::chrono::steady_clock::now() - played, 2s);
+    EXPECT_TRUE(NoBoxUntil(played + 6500ms)) << "a start the user stopped was reported";
+    EXPECT_TRUE(WaitForNoListener());
+
+    // Left alone, the same start still ends in the box.
+    ASSERT_TRUE(Click(at.play));
+    ASSERT_TRUE(Drive({"wait-box", "20"}));
+    Screenshot("24-error-box");
+    ASSERT_TRUE(Drive({"close-box", "10", "alive"}));
+
+    ASSERT_TRUE(Drive({"close", "30"}));
+    EXPECT_EQ(Stored("Selected Item"), "3");
+}
+
+// No mouse at all: Tab to the boxes, the credentials typed, Tab round to the
+// list, arrows to RESTAURANT and Enter play it; Space on the stop button stops.
+TEST_F(EndToEndTest, UnderAWindowManagerTheKeyboardAlonePlaysAndStops)
+{
+    const std::string login = g_server->login();
+    const std::string password = g_server->password();
+    ASSERT_TRUE(Drive({"window-manager", "launch", QUORVANE_EXECUTABLE}));
+    // The focus starts on the list; seven Tabs past the transport and the
+    // volume reach the login box, one more the password box, two more go
+    // past the check box round to the list.
+    ASSERT_TRUE(Drive({"repeat", "7", "Tab", "type", login, "key", "Tab", "type", password, "repeat", "2", "Tab"}));
+    ASSERT_TRUE(Drive({"repeat", "4", "Down", "key", "Return"}));
+    EXPECT_TRUE(WaitForListener("/restaurant.ogg", login));
+    Screenshot("25-keyboard-playing");
+    // Three Tabs from the list: play, pause, stop.
+    ASSERT_TRUE(Drive({"repeat", "3", "Tab", "key", "space"}));
+    EXPECT_TRUE(WaitForNoListener());
+    ASSERT_TRUE(Drive({"close", "30"}));
+    EXPECT_EQ(Stored("Selected Item"), "3");
+}
+
 
 TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverARestart)
 {

@@ -179,25 +179,48 @@ TEST_F(SettingsTest, UncheckedBoxAtCloseForgetsLoginAndPassword)
     EXPECT_TRUE(shown.selected.empty());
 }
 
-TEST_F(SettingsTest, EscapeAndEnterEndTheWindowWithoutSaving)
+// Escape and Enter are reflexes, never a way out: the window stays up, nothing
+// is saved by them, and what was typed is still there for the close command.
+TEST_F(SettingsTest, EscapeAndEnterLeaveTheWindowOpenAndTheCloseCommandSaves)
 {
     const struct {
         const char* what;
         Qt::Key key;
-        INT_PTR result;
-    } cases[] = {{"Escape", Qt::Key_Escape, IDCANCEL}, {"Enter in the login box", Qt::Key_Return, IDOK}};
+        CWnd& (*focus)(TestableQuorvaneDlg&);
+    } cases[] = {
+        {"Escape in the login box", Qt::Key_Escape, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_editLogin; }},
+        {"Enter in the login box", Qt::Key_Return, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_editLogin; }},
+        {"keypad Enter in the password box", Qt::Key_Enter,
+         [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_editPassword; }},
+        {"Escape on the list", Qt::Key_Escape, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_channelList; }},
+        {"Enter on the list", Qt::Key_Return, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_channelList; }},
+        {"Enter on the check box", Qt::Key_Return, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_chkRemember; }},
+        {"Enter on the trackbar", Qt::Key_Return, [](TestableQuorvaneDlg& d) -> CWnd& { return d.m_sliderVolume; }},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        std::remove((m_configHome + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf").c_str());
         TestableQuorvaneDlg dlg;
+        bool stillUp = false;
+        std::string savedBeforeClose;
         const INT_PTR result = RunModal(dlg, [&] {
+            // No row selected, so that Enter has nothing to start.
+            dlg.m_channelList.SetItemState(-1, 0, LVIS_SELECTED);
             dlg.m_chkRemember.SetCheck(1);
             dlg.m_editLogin.SetWindowTextW(u"someone");
-            dlg.m_editLogin.SetFocus();
-            PressKey(WidgetOf(dlg.m_editLogin.GetSafeHwnd()), c.key);
+            CWnd& focus = c.focus(dlg);
+            focus.SetFocus();
+            PressKey(WidgetOf(focus.GetSafeHwnd()), c.key);
+            stillUp = dlg.ContinueModal() && WidgetOf(dlg.GetSafeHwnd())->isVisible();
+            savedBeforeClose = SettingsFileText();
+            EXPECT_EQ(dlg.m_player->Address(), "") << "nothing selected, nothing started";
+            WidgetOf(dlg.GetSafeHwnd())->close();
         });
-        EXPECT_EQ(result, c.result);
-        EXPECT_EQ(SettingsFileText().find("someone"), std::string::npos);
-        EXPECT_EQ(App().GetProfileIntW(u"", u"Zapisz", 0), 0u);
+        EXPECT_TRUE(stillUp) << "the key ended the window";
+        EXPECT_EQ(savedBeforeClose.find("someone"), std::string::npos) << "only the close command saves";
+        EXPECT_EQ(result, IDCANCEL);
+        EXPECT_EQ(App().GetProfileIntW(u"", u"Zapisz", 0), 1u);
+        EXPECT_EQ(ToUtf8(App().GetProfileStringW(u"", u"Login", u"absent")), "someone");
     }
 }
 
@@ -248,4 +271,83 @@ TEST_F(MainWindowTest, WindowMenuEndsWithTheAboutEntryAndItsIdsOpenTheAboutBox)
         }
         dlg.EndDialog(IDCANCEL);
     });
+}
+
+namespace {
+
+int FocusedId()
+{
+    CWnd* focus = CWnd::GetFocus();
+    return focus ? focus->GetDlgCtrlID() : 0;
+}
+
+void PressOnFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    CWnd* focus = CWnd::GetFocus();
+    ASSERT_NE(focus, nullptr);
+    PressKey(WidgetOf(focus->GetSafeHwnd()), key, modifiers);
+}
+
+} // namespace
+
+// With the keyboard alone: the window opens on the list, Tab goes through the
+// controls as the window reads (list, transport, volume, login row) and round,
+// Shift+Tab goes back, arrows move in the list and on the trackbar, and Space
+// presses the focused button.
+TEST_F(MainWindowTest, KeyboardReachesEveryControlAndPressesButtonsWithSpace)
+{
+    TestableQuorvaneDlg dlg;
+    const INT_PTR result = RunModal(dlg, [&] {
+        EXPECT_EQ(FocusedId(), 1001) << "the window opens with the focus on the list";
+        const std::vector<int> forward = {1004, 1005, 1006, 1007, 1008, 1014, 1009, 1011, 1010, 1001};
+        std::vector<int> seen;
+        for (std::size_t i = 0; i < forward.size(); ++i) {
+            PressOnFocus(Qt::Key_Tab);
+            seen.push_back(FocusedId());
+        }
+        EXPECT_EQ(seen, forward);
+        const std::vector<int> backward = {1010, 1011, 1009, 1014, 1008, 1007, 1006, 1005, 1004, 1001};
+        seen.clear();
+        for (std::size_t i = 0; i < backward.size(); ++i) {
+            PressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+            seen.push_back(FocusedId());
+        }
+        EXPECT_EQ(seen, backward);
+
+        // Arrows in the list: the first goes to the first row, the next ones down.
+        SelectRows(dlg.m_channelList, {});
+        for (int i = 0; i < 3; ++i)
+            PressOnFocus(Qt::Key_Down);
+        EXPECT_EQ(SelectedItems(dlg.m_channelList), std::vector<int>{2});
+        PressOnFocus(Qt::Key_Up);
+        EXPECT_EQ(SelectedItems(dlg.m_channelList), std::vector<int>{1});
+
+        // Arrows on the trackbar move it, and the label and engine follow.
+        for (int i = 0; i < 6; ++i)
+            PressOnFocus(Qt::Key_Tab);
+        ASSERT_EQ(FocusedId(), 1014);
+        dlg.m_sliderVolume.SetPos(50);
+        PressOnFocus(Qt::Key_Left);
+        PressOnFocus(Qt::Key_Left);
+        PressOnFocus(Qt::Key_Right);
+        EXPECT_EQ(dlg.m_sliderVolume.GetPos(), 49);
+        EXPECT_EQ(Text(dlg.m_lblVolumeValue), "49");
+
+        // Space on the play button starts the selected channel.
+        for (int i = 0; i < 5; ++i)
+            PressOnFocus(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(FocusedId(), 1004);
+        EXPECT_EQ(dlg.m_player->Address(), "");
+        PressOnFocus(Qt::Key_Space);
+        EXPECT_EQ(dlg.m_player->Address(), "http://127.0.0.1:8000/pub2.ogg");
+        EXPECT_TRUE(WatchdogArmed(dlg));
+        // And on the stop button stops it: the watchdog goes with it.
+        PressOnFocus(Qt::Key_Tab);
+        PressOnFocus(Qt::Key_Tab);
+        ASSERT_EQ(FocusedId(), 1006);
+        PressOnFocus(Qt::Key_Space);
+        EXPECT_FALSE(WatchdogArmed(dlg));
+        dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
 }

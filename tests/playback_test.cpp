@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ using platform::detail::MessageBoxRecord;
 namespace {
 
 constexpr const char16_t* kPlaybackError =
-    u"Błąd odtwarzania.\nSprawdź połaczenie internetowe oraz wpisany login i hasło";
+    u"Błąd odtwarzania.\nSprawdź połączenie internetowe oraz wpisany login i hasło";
 
 // The suite's server on port 8000 (see ChannelServerTest).
 DemoServer*& g_server = ChannelServer();
@@ -194,15 +195,23 @@ TEST_F(PlaybackTest, TransportEdgeCases)
         EXPECT_FALSE(dlg.m_timeChanged);
         EXPECT_TRUE(WatchdogArmed(dlg));
 
-        // Pause (twice) and stop put the resting face back and leave the watchdog alone.
+        // Pause (twice) and stop put the resting face back and disarm the
+        // watchdog: a start the user ended is no failure to report.
+        EXPECT_TRUE(WatchdogArmed(dlg));
         dlg.OnBnClickedPause();
         EXPECT_EQ(PlayFace(dlg.m_btnPlay), 159);
+        EXPECT_FALSE(WatchdogArmed(dlg));
+        EXPECT_EQ(dlg.m_watchdogTimer, 0u);
+        EXPECT_FALSE(platform::detail::RunningTimer(dlg.GetSafeHwnd(), 1, nullptr));
         dlg.OnBnClickedPause();
         EXPECT_EQ(PlayFace(dlg.m_btnPlay), 159);
+        EXPECT_FALSE(platform::detail::RunningTimer(dlg.GetSafeHwnd(), 1, nullptr));
+        dlg.OnBnClickedPlay();
         EXPECT_TRUE(WatchdogArmed(dlg));
         dlg.OnBnClickedStop();
         EXPECT_EQ(PlayFace(dlg.m_btnPlay), 159);
-        EXPECT_TRUE(WatchdogArmed(dlg));
+        EXPECT_FALSE(platform::detail::RunningTimer(dlg.GetSafeHwnd(), 1, nullptr));
+        EXPECT_EQ(dlg.m_watchdogTimer, 0u);
 
         // Stop, then play: the selected channel opens anew.
         SelectRows(list, {7});
@@ -216,7 +225,6 @@ TEST_F(PlaybackTest, TransportEdgeCases)
         EXPECT_TRUE(m_boxes.empty());
         EXPECT_FALSE(WatchdogArmed(dlg));
         dlg.OnBnClickedPlay();
-        dlg.OnBnClickedStop();
         dlg.SendMessage(WM_TIMER, 1);
         EXPECT_EQ(m_boxes.size(), 1u);
         EXPECT_FALSE(WatchdogArmed(dlg));
@@ -229,6 +237,145 @@ TEST_F(PlaybackTest, TransportEdgeCases)
         dlg.EndDialog(IDCANCEL);
     });
     EXPECT_EQ(result, IDCANCEL);
+}
+
+// A start that the user stops or pauses before its first time change is no
+// failure: the watchdog's timer is gone and no box comes, while the same start
+// left alone still ends in exactly one box.
+TEST_F(PlaybackTest, StopOrPauseBeforeTheFirstTimeChangeShowsNoBox)
+{
+    const struct {
+        const char* what;
+        CButtonST& (*button)(TestableQuorvaneDlg&); // null: left alone
+        size_t boxes;
+    } cases[] = {
+        {"stop", [](TestableQuorvaneDlg& d) -> CButtonST& { return d.m_btnStop; }, 0},
+        {"pause", [](TestableQuorvaneDlg& d) -> CButtonST& { return d.m_btnPause; }, 0},
+        {"left alone", nullptr, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_boxes.clear();
+        TestableQuorvaneDlg dlg;
+        RunModal(
+            dlg,
+            [&] {
+                // A refused password: no time change can ever come.
+                TypeCredentials(dlg, g_server->login(), "not-the-password");
+                Click(WidgetOf(dlg.m_btnPlay.GetSafeHwnd()));
+                ASSERT_TRUE(WatchdogArmed(dlg));
+                if (c.button)
+                    Click(WidgetOf(c.button(dlg).GetSafeHwnd()));
+                // Past the five seconds: a box, if one is coming, is up by then.
+                EXPECT_EQ(WaitUntil([&] { return !m_boxes.empty(); }, 6500), c.boxes > 0);
+                EXPECT_FALSE(dlg.m_timeChanged);
+                EXPECT_FALSE(WatchdogArmed(dlg));
+                dlg.EndDialog(IDCANCEL);
+            },
+            20000);
+        EXPECT_EQ(m_boxes.size(), c.boxes);
+    }
+}
+
+namespace {
+
+void DoubleClick(QWidget* widget, QPoint at)
+{
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    Click(widget, at);
+    QMouseEvent press(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+// The centre of a row, in the list widget's own coordinates.
+QPoint RowCentre(CListCtrl& list, int row)
+{
+    CRect rect;
+    list.GetItemRect(row, &rect, LVIR_BOUNDS);
+    CRect outer, client;
+    list.GetWindowRect(&outer);
+    list.ScreenToClient(&outer);
+    return QPoint(rect.left + rect.Width() / 2 - outer.left, rect.top + rect.Height() / 2 - outer.top);
+}
+
+} // namespace
+
+// Enter in either box, Enter on a row and a double-click on a row start a
+// channel the way the play button does: the address from the boxes, the
+// watchdog armed, the playing face, and the started row the one selected.
+TEST_F(PlaybackTest, EnterAndDoubleClickStartAChannelAsPlayDoes)
+{
+    const struct {
+        const char* what;
+        std::vector<int> selectedBefore;
+        std::function<void(TestableQuorvaneDlg&)> act;
+        const char* address; // empty: nothing starts
+        std::vector<int> selectedAfter;
+    } cases[] = {
+        {"Enter in the password box", {4},
+         [](TestableQuorvaneDlg& d) {
+             d.m_editPassword.SetFocus();
+             PressKey(WidgetOf(d.m_editPassword.GetSafeHwnd()), Qt::Key_Return);
+         },
+         "http://bar%2F7:pw%401@127.0.0.1:8000/shop.ogg", {4}},
+        {"keypad Enter in the login box", {2},
+         [](TestableQuorvaneDlg& d) {
+             d.m_editLogin.SetFocus();
+             PressKey(WidgetOf(d.m_editLogin.GetSafeHwnd()), Qt::Key_Enter);
+         },
+         "http://bar%2F7:pw%401@127.0.0.1:8000/pub3.ogg", {2}},
+        {"Enter in a box with nothing selected", {},
+         [](TestableQuorvaneDlg& d) {
+             d.m_editPassword.SetFocus();
+             PressKey(WidgetOf(d.m_editPassword.GetSafeHwnd()), Qt::Key_Return);
+         },
+         "", {}},
+        {"arrows then Enter on the list", {0, 6},
+         [](TestableQuorvaneDlg& d) {
+             QWidget* list = WidgetOf(d.m_channelList.GetSafeHwnd());
+             d.m_channelList.SetFocus();
+             // The first key on a list without a focused row goes to the first row.
+             for (int i = 0; i < 4; ++i)
+                 PressKey(list, Qt::Key_Down);
+             PressKey(list, Qt::Key_Return);
+         },
+         "http://bar%2F7:pw%401@127.0.0.1:8000/restaurant.ogg", {3}},
+        {"Enter on a focused row that is not selected", {1, 8},
+         [](TestableQuorvaneDlg& d) {
+             d.m_channelList.SetItemState(5, LVIS_FOCUSED, LVIS_FOCUSED);
+             d.m_channelList.SetFocus();
+             PressKey(WidgetOf(d.m_channelList.GetSafeHwnd()), Qt::Key_Return);
+         },
+         "http://bar%2F7:pw%401@127.0.0.1:8000/chillout_delicate.ogg", {5}},
+        {"double-click on a row", {0, 7},
+         [](TestableQuorvaneDlg& d) {
+             DoubleClick(WidgetOf(d.m_channelList.GetSafeHwnd()), RowCentre(d.m_channelList, 3));
+         },
+         "http://bar%2F7:pw%401@127.0.0.1:8000/restaurant.ogg", {3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestableQuorvaneDlg dlg;
+        RunModal(dlg, [&] {
+            CListCtrl& list = dlg.m_channelList;
+            for (int i = 0; i < list.GetItemCount(); ++i)
+                list.SetItemState(i, 0, LVIS_SELECTED | LVIS_FOCUSED);
+            for (int row : c.selectedBefore)
+                list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED);
+            TypeCredentials(dlg, "bar/7", "pw@1");
+            c.act(dlg);
+            EXPECT_TRUE(dlg.ContinueModal()) << "the window stays";
+            EXPECT_EQ(dlg.m_player->Address(), c.address);
+            EXPECT_EQ(SelectedItems(list), c.selectedAfter);
+            const bool started = *c.address != 0;
+            EXPECT_EQ(WatchdogArmed(dlg), started);
+            EXPECT_EQ(PlayFace(dlg.m_btnPlay), started ? 164 : 159);
+            dlg.EndDialog(IDCANCEL);
+        });
+    }
 }
 
 // Starts must not leave threads or descriptors behind.

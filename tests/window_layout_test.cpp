@@ -7,12 +7,16 @@
 #include "tests/support/WindowDriver.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -29,6 +33,36 @@ struct Frame {
     int width;  // window width − client width
     int height; // window height − client height
 };
+
+// The frame as the window system itself reports it: on X11 the window
+// manager's _NET_FRAME_EXTENTS (none without a window manager), elsewhere Qt's.
+QMargins ReportedFrame(CWnd& window)
+{
+    QWidget* widget = WidgetOf(window.GetSafeHwnd());
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return QMargins(widget->geometry().left() - widget->frameGeometry().left(),
+                        widget->geometry().top() - widget->frameGeometry().top(),
+                        widget->frameGeometry().right() - widget->geometry().right(),
+                        widget->frameGeometry().bottom() - widget->geometry().bottom());
+    const std::string command = "xprop -id " + std::to_string(widget->winId()) + " _NET_FRAME_EXTENTS 2>/dev/null";
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        pclose(pipe);
+    }
+    int left = 0, right = 0, top = 0, bottom = 0;
+    // Left, right, top, bottom; no property, no frame.
+    std::sscanf(output.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom);
+    return QMargins(left, top, right, bottom);
+}
+
+bool UnderAWindowManager()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb") &&
+           std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+}
 
 QByteArray PngOf(const QImage& image)
 {
@@ -122,6 +156,9 @@ TEST_F(WindowLayoutTest, EveryControlPlacedForA1080PixelHighDesktop)
         // A real frame, as the window system measures it.
         EXPECT_GT(FW, 0);
         EXPECT_GT(frame.height, 0);
+        const QMargins reported = ReportedFrame(dlg);
+        EXPECT_EQ(FW, reported.left() + reported.right());
+        EXPECT_EQ(frame.height, reported.top() + reported.bottom());
 
         const CRect client = ClientRectOf(dlg);
         EXPECT_EQ(client.Width(), 399);
@@ -331,5 +368,86 @@ TEST_F(WindowLayoutTest, MinimizedWindowShowsItsIconInTheMiddle)
         EXPECT_EQ(found, QRect((client.Width() - cx + 1) / 2, (client.Height() - cy + 1) / 2, cx, cy));
         EXPECT_EQ(found, QRect(184, 389, 32, 32));
         dlg.SendMessage(WM_SYSCOMMAND, SC_RESTORE, 0);
+    });
+}
+
+// The window rectangle is the frame's: its corner on the screen, the client
+// area inside it by the frame the window system reports, so the title bar is
+// on the screen too.
+TEST_F(WindowLayoutTest, WindowOpensWhollyOnTheScreenTitleBarIncluded)
+{
+    WithOpenWindow([&](TestableQuorvaneDlg& dlg) {
+        const QMargins reported = ReportedFrame(dlg);
+        CRect window;
+        dlg.GetWindowRect(&window);
+        POINT origin{0, 0};
+        dlg.ScreenToClient(&origin);
+        const QPoint client(-origin.x, -origin.y);
+        CRect desktop;
+        CWnd::GetDesktopWindow()->GetWindowRect(&desktop);
+        const QRect screen(desktop.left, desktop.top, desktop.Width(), desktop.Height());
+        EXPECT_GE(window.left, screen.left());
+        EXPECT_GE(window.top, screen.top());
+        EXPECT_LE(window.bottom, screen.bottom() + 1);
+        EXPECT_EQ(client.x(), window.left + reported.left());
+        EXPECT_EQ(client.y(), window.top + reported.top());
+        EXPECT_GE(client.y() - screen.top(), reported.top()) << "the title bar is above the screen";
+        if (UnderAWindowManager()) {
+            // Openbox frames a fixed-size window with a title bar and a thin border.
+            EXPECT_GT(reported.top(), reported.bottom());
+            EXPECT_GT(reported.left(), 0);
+        }
+    });
+}
+
+namespace {
+
+// Columns of the image with ink: pixels well darker than the background.
+std::pair<int, int> InkColumns(const QImage& image, const QColor& background)
+{
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (background.lightness() - image.pixelColor(x, y).lightness() > 60) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+} // namespace
+
+// The password caption, read off the window's pixels, shows the whole word:
+// its ink is the ink of the word drawn with room to spare, and the caption's
+// last column is clear.
+TEST_F(WindowLayoutTest, PasswordCaptionShowsTheWholeWord)
+{
+    WithOpenWindow([&](TestableQuorvaneDlg& dlg) {
+        ASSERT_EQ(Text(dlg.m_lblPassword), "Hasło");
+        const QImage window = WidgetOf(dlg.GetSafeHwnd())->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const CRect place = PlaceOf(dlg, dlg.m_lblPassword);
+        const QImage caption = window.copy(place.left, place.top, place.Width(), place.Height());
+        const QColor face = platform::detail::ToQColor(GetSysColor(COLOR_BTNFACE));
+
+        QWidget* label = WidgetOf(dlg.m_lblPassword.GetSafeHwnd());
+        QImage roomy(place.Width() * 3, place.Height(), QImage::Format_RGB32);
+        roomy.fill(face);
+        {
+            QPainter painter(&roomy);
+            painter.setFont(label->font());
+            painter.setPen(label->palette().color(QPalette::WindowText));
+            painter.drawText(QRect(0, 0, roomy.width(), roomy.height()), Qt::AlignLeft | Qt::AlignTop,
+                             QString::fromUtf8("Hasło"));
+        }
+        const std::pair<int, int> whole = InkColumns(roomy, face);
+        const std::pair<int, int> shown = InkColumns(caption, face);
+        ASSERT_GE(whole.first, 0);
+        EXPECT_LT(whole.second, place.Width()) << "the word is wider than its caption";
+        EXPECT_EQ(shown, whole) << "the caption does not show the whole word";
+        EXPECT_LT(shown.second, place.Width() - 1) << "ink reaches the caption's right edge";
     });
 }

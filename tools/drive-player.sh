@@ -9,6 +9,8 @@
 # Steps, run in order; the first that fails ends the call with status 1:
 #   display OWNER_PID      start Xvfb (1920 x 1080) for the session; everything the
 #                          session runs goes away once process OWNER_PID has ended
+#   window-manager         start openbox on the display and wait until it manages
+#                          windows (its frame: title bar and border)
 #   launch EXECUTABLE      run the player on the display (settings under the
 #                          caller's XDG_CONFIG_HOME and XDG_DATA_HOME) and wait for
 #                          its main window, which then gets the keyboard focus
@@ -16,6 +18,7 @@
 #                          the same, with DIR covered by an empty folder for the
 #                          player alone (a private mount namespace: root only)
 #   click X Y              left click at client point X, Y of the main window
+#   double-click X Y       the same, twice in quick succession
 #   type TEXT              type TEXT into whatever has the keyboard focus
 #   key KEY                press a key or chord in xdotool's names (ctrl+a, Home)
 #   repeat N KEY           press KEY N times
@@ -24,17 +27,20 @@
 #                          main window (a message box); prints its id
 #   no-box                 fail if such a window is up
 #   close-box SECONDS      press Enter on the message box and wait until it is gone
+#   frame                  print the main window's frame as the window manager
+#                          reports it (left right top bottom; 0 0 0 0 with none)
+#                          and its client area's place on the screen (x y)
 #   alive                  fail unless the player still runs
 #   close SECONDS          Alt+F4 on the main window (the close command), wait for
 #                          the player to end; fails unless it ended with status 0
 #   kill                   end the player at once, if it runs
 #   end                    end the player and the display
 #
-# Without a window manager the client area of the main window starts at the
-# window's origin, so client points are window points.
+# Points are relative to the player's own X window, which is the client area
+# with or without a window manager's frame around it.
 set -euo pipefail
 
-[ $# -ge 2 ] || { sed -n '2,32p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,40p' "$0" >&2; exit 2; }
 session="$1"
 shift
 mkdir -p "$session"
@@ -95,6 +101,16 @@ step_display() {
   echo $! >"$session/watch.pid"
 }
 
+step_window_manager() {
+  use_display
+  [ ! -s "$session/wm.pid" ] || fail "the session already has a window manager"
+  rm -f "$session/wm.ready"
+  # Openbox runs its start-up command once it manages windows.
+  setsid openbox --startup "touch $session/wm.ready" </dev/null >"$session/wm.log" 2>&1 &
+  echo $! >"$session/wm.pid"
+  poll 30 test -e "$session/wm.ready" || { cat "$session/wm.log" >&2; fail "the window manager did not start"; }
+}
+
 step_launch() { # [hidden dir] executable
   local hide="" executable
   if [ $# -eq 2 ]; then
@@ -139,6 +155,27 @@ step_click() {
   window="$(main_window)"
   # No --sync: it waits forever when the pointer already stands there.
   xdotool mousemove --window "$window" "$1" "$2" click 1
+}
+
+step_double_click() {
+  use_display
+  local window
+  window="$(main_window)"
+  xdotool mousemove --window "$window" "$1" "$2" click --repeat 2 --delay 80 1
+}
+
+step_frame() {
+  use_display
+  local window extents
+  window="$(main_window)"
+  extents="$(xprop -id "$window" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/^_NET_FRAME_EXTENTS(CARDINAL) = //p' | tr -d ',')"
+  # The property's order is left, right, top, bottom.
+  [ -n "$extents" ] || extents="0 0 0 0"
+  local x y
+  x="$(xwininfo -id "$window" | sed -n 's/^ *Absolute upper-left X: *//p')"
+  y="$(xwininfo -id "$window" | sed -n 's/^ *Absolute upper-left Y: *//p')"
+  set -- $extents
+  echo "$1 $2 $3 $4 $x $y"
 }
 
 step_type() {
@@ -218,6 +255,10 @@ step_kill() {
 
 step_end() {
   step_kill
+  if [ -s "$session/wm.pid" ]; then
+    kill "$(cat "$session/wm.pid")" 2>/dev/null || true
+    rm -f "$session/wm.pid"
+  fi
   if [ -s "$session/xvfb.pid" ]; then
     kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
     rm -f "$session/xvfb.pid" "$session/display"
@@ -238,7 +279,10 @@ while [ $# -gt 0 ]; do
     display) step_display "$1"; shift ;;
     launch) step_launch "$1"; shift ;;
     launch-hiding) step_launch "$1" "$2"; shift 2 ;;
+    window-manager) step_window_manager ;;
     click) step_click "$1" "$2"; shift 2 ;;
+    double-click) step_double_click "$1" "$2"; shift 2 ;;
+    frame) step_frame ;;
     type) step_type "$1"; shift ;;
     key) step_key "$1"; shift ;;
     repeat) step_repeat "$1" "$2"; shift 2 ;;

@@ -5,12 +5,12 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  qt6-base-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
   libvlc-dev vlc-plugin-base
   libsodium-dev
   libgtest-dev
   icecast2 ezstream vorbis-tools sox libsox-fmt-all espeak-ng
-  xvfb xdotool x11-utils imagemagick desktop-file-utils
+  xvfb xdotool x11-utils imagemagick desktop-file-utils openbox
   pulseaudio pulseaudio-utils
   curl fonts-dejavu-core fonts-liberation
 )

@@ -54,6 +54,7 @@ BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialogEx)
     ON_BN_CLICKED(IDC_STOP, &CQuorvaneDlg::OnBnClickedStop)
     ON_WM_TIMER()
     ON_WM_HSCROLL()
+    ON_NOTIFY(NM_DBLCLK, IDC_CHANNEL_LIST, &CQuorvaneDlg::OnDblclkChannelList)
 END_MESSAGE_MAP()
 
 BOOL CQuorvaneDlg::OnInitDialog()
@@ -115,5 +116,28 @@ HCURSOR CQuorvaneDlg::OnQueryDragIcon()
 void CQuorvaneDlg::OnClose()
 {
     SaveSettings();
-    CDialogEx::OnClose();
+    // The base's Cancel ends the window; this window's own Cancel does not.
+    CDialogEx::OnCancel();
+}
+
+void CQuorvaneDlg::OnOK()
+{
+    // Enter, as in any login form, starts the channel: in the login or password
+    // box the selected one, on the list the row the keyboard stands on.
+    CWnd* focus = GetFocus();
+    const HWND focused = focus ? focus->GetSafeHwnd() : nullptr;
+    if (focused && focused == m_channelList.GetSafeHwnd()) {
+        int row = m_channelList.GetNextItem(-1, LVNI_FOCUSED);
+        if (row < 0)
+            row = m_channelList.GetNextItem(-1, LVNI_SELECTED);
+        if (row >= 0)
+            PlayRow(row);
+    } else if (focused && (focused == m_editLogin.GetSafeHwnd() || focused == m_editPassword.GetSafeHwnd())) {
+        OnBnClickedPlay();
+    }
+}
+
+void CQuorvaneDlg::OnCancel()
+{
+    // Escape is a reflex; ending the window would stop the music and lose what was typed.
 }

@@ -37,6 +37,9 @@ public:
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
+    // Enter and Escape never end the window; the close command does.
+    void OnOK() override;
+    void OnCancel() override;
 
     afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     afx_msg void OnPaint();
@@ -50,6 +53,7 @@ protected:
     afx_msg void OnBnClickedStop();
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg void OnDblclkChannelList(NMHDR* pNMHDR, LRESULT* pResult);
 
     void LoadChannelCatalogue();
     void LoadSettings();
@@ -58,6 +62,9 @@ protected:
     void LayoutControls();
     void LayoutTransportButtons();
     void PlayChannel(int index);
+    // Makes the row the only selected one and plays it.
+    void PlayRow(int index);
+    void DisarmWatchdog();
     void SetPlayButtonFace(int imageId);
 
     DECLARE_MESSAGE_MAP()

@@ -60,6 +60,16 @@ void CQuorvaneDlg::LayoutControls()
     PlaceKeepingClientSize(m_chkRemember, passwordEdit.right + 7, password.top + 1);
     const CRect slider = PlaceKeepingClientSize(m_sliderVolume, 100, listBottom + 75);
     PlaceKeepingClientSize(m_lblVolumeValue, slider.right, slider.top + 5);
+
+    // Tab goes through the window as it reads, top to bottom: the list (made
+    // last, so otherwise at the end), the transport, the volume, the login row.
+    CWnd* const tabOrder[] = {&m_channelList, &m_btnPlay,        &m_btnPause,     &m_btnStop,    &m_btnPrevious,
+                              &m_btnNext,     &m_sliderVolume,   &m_editLogin,    &m_editPassword, &m_chkRemember};
+    const CWnd* previous = &CWnd::wndTop;
+    for (CWnd* control : tabOrder) {
+        control->SetWindowPos(previous, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        previous = control;
+    }
 }
 
 void CQuorvaneDlg::LayoutTransportButtons()

@@ -114,6 +114,9 @@ struct WindowHandle {
     QPointer<QWidget> widget;
     platform::detail::WindowWidget* windowWidget = nullptr;
     HWND parent = nullptr; // child windows
+    // The children's order (SetWindowPos), which Tab follows; empty for the
+    // order they were made in. Qt's stacking is left as made.
+    std::vector<HWND> childOrder;
     HWND owner = nullptr;  // top-level windows
     CWnd* permanent = nullptr;
     std::unique_ptr<CWnd> temporary;
