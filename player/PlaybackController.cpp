@@ -56,6 +56,10 @@ void CQuorvaneDlg::PlayChannel(int index)
     GiveFace(m_btnPlay, face, IDB_FACE_PLAYING);
     m_channelList.InvalidateRect(nullptr, TRUE);
     face.Free();
+
+    m_mediaStatus = MediaState::Status::Playing;
+    m_mediaChannel = index;
+    AnnounceMediaState();
 }
 
 void CQuorvaneDlg::OnBnClickedPlay()
@@ -90,12 +94,20 @@ void CQuorvaneDlg::OnBnClickedPause()
 {
     m_player->Pause();
     SetPlayButtonFace(IDB_FACE_PLAY);
+    // The engine's pause toggles: a second press plays on.
+    if (m_mediaStatus == MediaState::Status::Playing)
+        m_mediaStatus = MediaState::Status::Paused;
+    else if (m_mediaStatus == MediaState::Status::Paused)
+        m_mediaStatus = MediaState::Status::Playing;
+    AnnounceMediaState();
 }
 
 void CQuorvaneDlg::OnBnClickedStop()
 {
     m_player->Stop();
     SetPlayButtonFace(IDB_FACE_PLAY);
+    m_mediaStatus = MediaState::Status::Stopped;
+    AnnounceMediaState();
 }
 
 void CQuorvaneDlg::OnTimer(UINT_PTR nIDEvent)
@@ -113,5 +125,6 @@ void CQuorvaneDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
     text.Format(u"%d", position);
     m_lblVolumeValue.SetWindowTextW(text);
     m_player->SetVolume(position);
+    AnnounceMediaState();
     CDialogEx::OnHScroll(nSBCode, nPos, pScrollBar);
 }
