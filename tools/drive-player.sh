@@ -9,12 +9,24 @@
 # Steps, run in order; the first that fails ends the call with status 1:
 #   display OWNER_PID      start Xvfb (1920 x 1080) for the session; everything the
 #                          session runs goes away once process OWNER_PID has ended
+#   wm                     start a window manager (openbox) on the display and
+#                          wait until it manages the screen
+#   bus                    start a private session bus (dbus-run-session) for the
+#                          session; later steps, and the player, use it
 #   launch EXECUTABLE      run the player on the display (settings under the
 #                          caller's XDG_CONFIG_HOME and XDG_DATA_HOME) and wait for
 #                          its main window, which then gets the keyboard focus
 #   launch-hiding DIR EXECUTABLE
 #                          the same, with DIR covered by an empty folder for the
 #                          player alone (a private mount namespace: root only)
+#   launch-again EXECUTABLE SECONDS
+#                          start the player a second time while the first runs;
+#                          fails unless it ends with status 0 within SECONDS
+#   windows                print how many top-level windows, shown or minimized,
+#                          are captioned as the main window
+#   active SECONDS         wait until the window manager names the main window
+#                          the active one
+#   blur                   take the focus away from the main window by minimizing it
 #   click X Y              left click at client point X, Y of the main window
 #   type TEXT              type TEXT into whatever has the keyboard focus
 #   key KEY                press a key or chord in xdotool's names (ctrl+a, Home)
@@ -34,7 +46,7 @@
 # window's origin, so client points are window points.
 set -euo pipefail
 
-[ $# -ge 2 ] || { sed -n '2,32p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,46p' "$0" >&2; exit 2; }
 session="$1"
 shift
 mkdir -p "$session"
@@ -49,6 +61,10 @@ fail() {
 use_display() {
   [ -s "$session/display" ] || fail "no display: run the display step first"
   export DISPLAY=":$(head -n 1 "$session/display")"
+  if [ -s "$session/bus" ]; then
+    DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$session/bus")"
+    export DBUS_SESSION_BUS_ADDRESS
+  fi
 }
 
 player_running() {
@@ -95,6 +111,61 @@ step_display() {
   echo $! >"$session/watch.pid"
 }
 
+step_wm() {
+  use_display
+  [ ! -s "$session/wm.pid" ] || fail "the session already has a window manager"
+  setsid openbox --sm-disable </dev/null >"$session/wm.log" 2>&1 &
+  echo $! >"$session/wm.pid"
+  # It announces itself on the root window once it manages the screen.
+  poll 20 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+    { cat "$session/wm.log" >&2; fail "the window manager did not start"; }
+}
+
+step_bus() {
+  [ ! -s "$session/bus.pid" ] || fail "the session already has a bus"
+  rm -f "$session/bus.new"
+  setsid dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1.new" && mv "$1.new" "$1" && exec sleep 2147483647' \
+    bus "$session/bus" </dev/null >"$session/bus.log" 2>&1 &
+  echo $! >"$session/bus.pid"
+  poll 20 test -s "$session/bus" || { cat "$session/bus.log" >&2; fail "the session bus did not start"; }
+}
+
+step_launch_again() {
+  local executable="$1" seconds="$2"
+  use_display
+  player_running || fail "the first player is not running"
+  local status=0
+  QT_QPA_PLATFORM=xcb timeout --kill-after=2 "$seconds" "$executable" </dev/null >"$session/second.log" 2>&1 || status=$?
+  [ "$status" = 0 ] || { cat "$session/second.log" >&2; fail "the second start ended with status $status"; }
+}
+
+step_windows() {
+  use_display
+  local id count=0
+  for id in $(xdotool search --name "$caption" 2>/dev/null || true); do
+    # Shown or minimized: a window the user has.
+    xprop -id "$id" WM_STATE 2>/dev/null | grep -Eq 'window state: (Normal|Iconic)' && count=$((count + 1))
+  done
+  echo "$count"
+}
+
+main_window_active() {
+  local active
+  active="$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*window id # //p')"
+  [ -n "$active" ] && [ $((active)) -eq "$(main_window)" ]
+}
+
+step_active() {
+  use_display
+  poll "$1" main_window_active || fail "the main window is not the active one (active: $(xprop -root _NET_ACTIVE_WINDOW 2>&1))"
+}
+
+step_blur() {
+  use_display
+  xdotool windowminimize --sync "$(main_window)"
+  ! main_window_active || fail "the main window is still active"
+}
+
 step_launch() { # [hidden dir] executable
   local hide="" executable
   if [ $# -eq 2 ]; then
@@ -130,7 +201,7 @@ step_launch() { # [hidden dir] executable
   done
   echo "$window" >"$session/window"
   # No window manager gives the focus: take it the way one would.
-  xdotool windowfocus --sync "$window"
+  [ -s "$session/wm.pid" ] || xdotool windowfocus --sync "$window"
 }
 
 step_click() {
@@ -200,7 +271,12 @@ step_close() {
   step_alive
   local window
   window="$(main_window)"
-  xdotool windowfocus --sync "$window"
+  if [ -s "$session/wm.pid" ]; then
+    # Through the window manager, which also brings back a minimized window.
+    xdotool windowactivate --sync "$window"
+  else
+    xdotool windowfocus --sync "$window"
+  fi
   xdotool key --clearmodifiers alt+F4
   poll "$1" player_ended || fail "the player did not end within $1 s of the close command"
   local status
@@ -218,6 +294,13 @@ step_kill() {
 
 step_end() {
   step_kill
+  local f
+  for f in wm bus; do
+    if [ -s "$session/$f.pid" ]; then
+      kill -TERM -- "-$(cat "$session/$f.pid")" 2>/dev/null || true
+      rm -f "$session/$f.pid" "$session/$f"
+    fi
+  done
   if [ -s "$session/xvfb.pid" ]; then
     kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
     rm -f "$session/xvfb.pid" "$session/display"
@@ -236,7 +319,13 @@ while [ $# -gt 0 ]; do
   shift
   case "$step" in
     display) step_display "$1"; shift ;;
+    wm) step_wm ;;
+    bus) step_bus ;;
     launch) step_launch "$1"; shift ;;
+    launch-again) step_launch_again "$1" "$2"; shift 2 ;;
+    windows) step_windows ;;
+    active) step_active "$1"; shift ;;
+    blur) step_blur ;;
     launch-hiding) step_launch "$1" "$2"; shift 2 ;;
     click) step_click "$1" "$2"; shift 2 ;;
     type) step_type "$1"; shift ;;
