@@ -93,12 +93,13 @@ public:
 
     void Refresh()
     {
+        // Unpublished, no one is told and nothing is asked (nor a cover written).
+        if (m_busName.isEmpty())
+            return;
         const MediaState next = m_handler.MediaStateNow();
         const MediaState previous = m_state;
         const QVariantMap oldMetadata = Metadata();
         m_state = next;
-        if (m_busName.isEmpty())
-            return;
         QVariantMap changed;
         if (next.status != previous.status)
             changed.insert(QStringLiteral("PlaybackStatus"), StatusText(next.status));
@@ -237,7 +238,6 @@ MediaControls::MediaControls(const char* name, const char16_t* identity, const c
                                      QString::fromUtf8(desktopEntry ? desktopEntry : ""));
     new MediaRootAdaptor(m_impl->object);
     new MediaPlayerAdaptor(m_impl->object);
-    m_impl->object->m_state = handler.MediaStateNow();
 
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -255,6 +255,7 @@ MediaControls::MediaControls(const char* name, const char16_t* identity, const c
         }
     }
     m_impl->object->m_busName = busName;
+    m_impl->object->m_state = handler.MediaStateNow();
     m_impl->look = new QTimer(m_impl->object);
     QObject::connect(m_impl->look, &QTimer::timeout, m_impl->object, [object = m_impl->object] { object->Refresh(); });
     m_impl->look->start(kLookIntervalMs);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <string>
@@ -321,4 +322,45 @@ TEST_F(MediaControlsTest, NextAndPreviousAreOfferedAsTheSelectionAllows)
             dlg.EndDialog(IDCANCEL);
         },
         60000);
+}
+
+class CoverCopyTest : public TempUserFolders {};
+
+// The desktop is given a cover as a file: made once under the user's cache
+// folder, for the user alone; a damaged copy is made again, never half.
+TEST_F(CoverCopyTest, WrittenOncePrivateAndWholeAndRemadeWhenDamaged)
+{
+    HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(140), u"JPG");
+    ASSERT_NE(resource, nullptr);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(nullptr, resource)));
+    const std::string picture(bytes, SizeofResource(nullptr, resource));
+    const std::string expected = m_cacheHome + "/Quorvane/covers/cover-140.jpg";
+
+    const std::string path = CachedResourceCopy(u"JPG", 140, "Quorvane/covers", "cover-140.jpg");
+    ASSERT_EQ(path, expected);
+    EXPECT_EQ(ReadWholeFile(path), picture);
+    EXPECT_EQ(FileMode(path), 0600);
+    EXPECT_EQ(FileMode(m_cacheHome + "/Quorvane/covers"), 0700);
+
+    struct stat first {};
+    ASSERT_EQ(::stat(path.c_str(), &first), 0);
+    EXPECT_EQ(CachedResourceCopy(u"JPG", 140, "Quorvane/covers", "cover-140.jpg"), expected);
+    struct stat second {};
+    ASSERT_EQ(::stat(path.c_str(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino) << "written again";
+
+    {
+        std::ofstream damaged(path, std::ios::trunc);
+        damaged << "half";
+    }
+    EXPECT_EQ(CachedResourceCopy(u"JPG", 140, "Quorvane/covers", "cover-140.jpg"), expected);
+    EXPECT_EQ(ReadWholeFile(path), picture);
+    EXPECT_EQ(FileMode(path), 0600);
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_cacheHome + "/Quorvane/covers"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    EXPECT_EQ(CachedResourceCopy(u"JPG", 9999, "Quorvane/covers", "none.jpg"), "");
+    EXPECT_FALSE(std::filesystem::exists(m_cacheHome + "/Quorvane/covers/none.jpg"));
 }
