@@ -12,7 +12,7 @@ PACKAGES=(
   icecast2 ezstream vorbis-tools sox libsox-fmt-all espeak-ng
   xvfb xdotool x11-utils imagemagick desktop-file-utils
   pulseaudio pulseaudio-utils
-  openbox dbus-daemon dbus-bin playerctl
+  openbox dbus-daemon dbus-bin playerctl lintian
   curl fonts-dejavu-core fonts-liberation
 )
 
