@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char* kPackage = "quorvane";
 
-std::string Run(const std::string& command, int* status)
+std::string Shell(const std::string& command, int* status)
 {
     return CommandOutput(command + " 2>&1", status);
 }
@@ -59,38 +59,38 @@ TEST_F(PackageTest, BuildsPassesLintianInstallsRunsAndRemovesCleanly)
 
     int status = 0;
     const std::string out = m_root + "/package";
-    std::string log = Run("cd " + ShellQuoted(QUORVANE_BUILD_DIR) + " && cpack -G DEB -B " + ShellQuoted(out), &status);
+    std::string log = Shell("cd " + ShellQuoted(QUORVANE_BUILD_DIR) + " && cpack -G DEB -B " + ShellQuoted(out), &status);
     ASSERT_EQ(status, 0) << log;
     const std::string deb = out + "/quorvane_" + QUORVANE_VERSION + "_amd64.deb";
     ASSERT_TRUE(std::filesystem::exists(deb)) << log;
 
     // The libraries the executable links come from the binary itself; the
     // engine's plug-ins are named by hand.
-    const std::string depends = Run("dpkg-deb -f " + ShellQuoted(deb) + " Depends", &status);
+    const std::string depends = Shell("dpkg-deb -f " + ShellQuoted(deb) + " Depends", &status);
     ASSERT_EQ(status, 0);
     for (const char* needed : {"vlc-plugin-base", "libvlc5", "libqt6widgets6", "libqt6dbus6", "libsodium23", "libc6"})
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << " missing from: " << depends;
 
-    const std::string contents = Run("dpkg-deb -c " + ShellQuoted(deb), &status);
+    const std::string contents = Shell("dpkg-deb -c " + ShellQuoted(deb), &status);
     for (const char* file : {"./usr/bin/Quorvane", "./usr/share/applications/quorvane.desktop",
                              "./usr/share/icons/hicolor/24x24/apps/quorvane.png",
                              "./usr/share/icons/hicolor/256x256/apps/quorvane.png",
                              "./usr/share/man/man1/Quorvane.1.gz", "./usr/share/doc/quorvane/copyright"})
         EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file << " missing from:\n" << contents;
 
-    log = Run("lintian --fail-on error " + ShellQuoted(deb), &status);
+    log = Shell("lintian --fail-on error " + ShellQuoted(deb), &status);
     EXPECT_EQ(status, 0) << log;
     for (const std::string& line : Lines(log))
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
 
     // The files the package brings, for the check after its removal.
-    const std::vector<std::string> files = Lines(Run("dpkg-deb --fsys-tarfile " + ShellQuoted(deb) +
+    const std::vector<std::string> files = Lines(Shell("dpkg-deb --fsys-tarfile " + ShellQuoted(deb) +
                                                          " | tar -t | sed 's|^\\.||' | grep -v '/$'",
                                                      &status));
     ASSERT_FALSE(files.empty());
 
     m_installedHere = true;
-    log = Run("DEBIAN_FRONTEND=noninteractive apt-get install -y --no-download -o DPkg::Lock::Timeout=120 " +
+    log = Shell("DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=120 " +
                   ShellQuoted(deb),
               &status);
     ASSERT_EQ(status, 0) << log;
@@ -99,10 +99,10 @@ TEST_F(PackageTest, BuildsPassesLintianInstallsRunsAndRemovesCleanly)
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
 
     // Started as the launcher entry starts it: by name, from the PATH.
-    log = Run("PATH=/usr/bin:/bin " + ShellQuoted(QUORVANE_WINDOW_SESSION) + " Quorvane", &status);
+    log = Shell("PATH=/usr/bin:/bin " + ShellQuoted(QUORVANE_WINDOW_SESSION) + " Quorvane", &status);
     EXPECT_EQ(status, 0) << "the installed player's window: " << log;
 
-    log = Run("DEBIAN_FRONTEND=noninteractive apt-get purge -y -o DPkg::Lock::Timeout=120 " + std::string(kPackage),
+    log = Shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y -o DPkg::Lock::Timeout=120 " + std::string(kPackage),
               &status);
     ASSERT_EQ(status, 0) << log;
     EXPECT_FALSE(Installed());
