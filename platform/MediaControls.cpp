@@ -1,7 +1,6 @@
 #include "platform/MediaControls.h"
 
 #include "platform/Resources.h"
-#include "platform/detail/PrivateFiles.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -36,6 +35,20 @@ constexpr int kLookIntervalMs = 500;
 QString BusNameFor(const char* name)
 {
     return QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromUtf8(name);
+}
+
+// Creates every missing folder of dir with mode 0700; true when dir is a folder afterwards.
+bool MakePrivateFolders(const std::string& dir)
+{
+    for (std::string::size_type pos = dir.find('/', 1); ; pos = dir.find('/', pos + 1)) {
+        const std::string part = dir.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+        if (pos == std::string::npos)
+            break;
+    }
+    struct stat info {};
+    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 QString StatusText(MediaState::Status status)
@@ -353,7 +366,7 @@ std::string CachedResourceCopy(const char16_t* type, int id, const char* folder,
     const std::string dir = (QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                              QStringLiteral("/") + QString::fromUtf8(folder))
                                 .toStdString();
-    if (!platform_detail::MakePrivateDirectories(dir))
+    if (dir.empty() || dir[0] != '/' || !MakePrivateFolders(dir))
         return {};
     const std::string path = dir + "/" + fileName;
     struct stat info {};
