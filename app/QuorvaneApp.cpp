@@ -1,8 +1,14 @@
 #include "app/QuorvaneApp.h"
 
+#include "platform/MediaControls.h"
 #include "ui/QuorvaneDlg.h"
 
 CQuorvaneApp theApp;
+
+namespace {
+// How long a second start waits for the first one to answer on the bus.
+constexpr int kRaiseWaitMs = 3000;
+}
 
 BEGIN_MESSAGE_MAP(CQuorvaneApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
@@ -17,6 +23,13 @@ CQuorvaneApp::~CQuorvaneApp() = default;
 
 BOOL CQuorvaneApp::InitInstance()
 {
+    // One player at a time: a second start brings the first one's window
+    // forward and ends before it reads or writes any settings.
+    if (!ClaimSingleInstance(kDesktopName)) {
+        RaiseRunningInstance(kDesktopName, kRaiseWaitMs);
+        return FALSE;
+    }
+
     INITCOMMONCONTROLSEX initCtrls;
     initCtrls.dwSize = sizeof(initCtrls);
     initCtrls.dwICC = ICC_WIN95_CLASSES;

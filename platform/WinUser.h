@@ -285,6 +285,9 @@ inline BOOL PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 BOOL IsWindow(HWND window);
+// Shows the window's top-level window (restored when minimized), raises it and
+// asks the window manager to activate it.
+BOOL SetForegroundWindow(HWND window);
 // The keyboard focus: the window whose widget has it within its top-level
 // window. SetFocus returns the window that had it before.
 HWND SetFocus(HWND window);

@@ -63,6 +63,10 @@ void CQuorvaneDlg::PlayChannel(int index)
     GiveFace(m_btnPlay, face, IDB_FACE_PLAYING);
     m_channelList.InvalidateRect(nullptr, TRUE);
     face.Free();
+
+    m_mediaStatus = MediaState::Status::Playing;
+    m_mediaChannel = index;
+    AnnounceMediaState();
 }
 
 void CQuorvaneDlg::OnBnClickedPlay()
@@ -121,6 +125,12 @@ void CQuorvaneDlg::OnBnClickedPause()
     m_player->Pause();
     DisarmWatchdog();
     SetPlayButtonFace(IDB_FACE_PLAY);
+    // The engine's pause toggles: a second press plays on.
+    if (m_mediaStatus == MediaState::Status::Playing)
+        m_mediaStatus = MediaState::Status::Paused;
+    else if (m_mediaStatus == MediaState::Status::Paused)
+        m_mediaStatus = MediaState::Status::Playing;
+    AnnounceMediaState();
 }
 
 void CQuorvaneDlg::OnBnClickedStop()
@@ -128,6 +138,8 @@ void CQuorvaneDlg::OnBnClickedStop()
     m_player->Stop();
     DisarmWatchdog();
     SetPlayButtonFace(IDB_FACE_PLAY);
+    m_mediaStatus = MediaState::Status::Stopped;
+    AnnounceMediaState();
 }
 
 void CQuorvaneDlg::OnTimer(UINT_PTR nIDEvent)
@@ -145,5 +157,6 @@ void CQuorvaneDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
     text.Format(u"%d", position);
     m_lblVolumeValue.SetWindowTextW(text);
     m_player->SetVolume(position);
+    AnnounceMediaState();
     CDialogEx::OnHScroll(nSBCode, nPos, pScrollBar);
 }

@@ -57,6 +57,38 @@ void DismissCancelled(void*, libvlc_dialog_id* id)
 }
 void IgnoreProgressUpdate(void*, libvlc_dialog_id*, float, const char*) {}
 
+// The address's last path segment: the name the engine gives a media that has
+// no title of its own.
+std::string LastSegment(const std::string& address)
+{
+    const std::string::size_type end = address.find_first_of("?#");
+    const std::string path = address.substr(0, end);
+    const std::string::size_type slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The stream's own word for what plays: the engine's now-playing text (ICY
+// titles), else the title the stream carries (Ogg's Vorbis comment). The
+// engine falls back to a name made from the address for the title, which is
+// not the stream's and may hold user information: never taken.
+std::string StreamTitle(libvlc_media_t* media, const std::string& address)
+{
+    std::string title;
+    if (char* nowPlaying = libvlc_media_get_meta(media, libvlc_meta_NowPlaying)) {
+        title = nowPlaying;
+        libvlc_free(nowPlaying);
+    }
+    if (!title.empty())
+        return title;
+    if (char* own = libvlc_media_get_meta(media, libvlc_meta_Title)) {
+        title = own;
+        libvlc_free(own);
+    }
+    if (title == LastSegment(address) || title.find("://") != std::string::npos)
+        return {};
+    return title;
+}
+
 const char* const kEngineArguments[] = {"-I", "dumy", "--ignore-config", "--plugin-path=./plugins"};
 
 } // namespace
@@ -76,6 +108,7 @@ StreamPlayer::StreamPlayer()
     if (!m_mediaPlayer)
         return;
     m_eventManager = libvlc_media_player_event_manager(m_mediaPlayer);
+    libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, PlaybackAdvanced, this);
     libvlc_video_set_key_input(m_mediaPlayer, 1);
     libvlc_video_set_mouse_input(m_mediaPlayer, 1);
 }
@@ -122,15 +155,78 @@ void StreamPlayer::Open(const char* address)
         m_credentials.offered = false;
     }
     libvlc_media_t* previous = m_media;
+    if (previous)
+        libvlc_event_detach(libvlc_media_event_manager(previous), libvlc_MediaMetaChanged, MetaChanged, this);
     // The address is a network location, not a file path.
     m_media = m_instance ? libvlc_media_new_location(m_instance, address) : nullptr;
-    if (m_media)
+    bool titleCleared = false;
+    {
+        std::lock_guard<std::mutex> guard(m_nowPlayingLock);
+        m_nowPlayingMedia = m_media;
+        m_nowPlayingAddress = address;
+        titleCleared = !m_nowPlaying.empty();
+        m_nowPlaying.clear();
+    }
+    if (titleCleared && m_nowPlayingChanged)
+        m_nowPlayingChanged(m_nowPlayingUserData);
+    if (m_media) {
         libvlc_media_add_option(m_media, ":keystore=memory");
+        libvlc_event_attach(libvlc_media_event_manager(m_media), libvlc_MediaMetaChanged, MetaChanged, this);
+    }
     if (m_mediaPlayer)
         libvlc_media_player_set_media(m_mediaPlayer, m_media);
     if (previous)
         libvlc_media_release(previous);
     m_address = address;
+}
+
+void StreamPlayer::AttachNowPlayingChanged(void (*callback)(void*), void* userData)
+{
+    std::lock_guard<std::mutex> guard(m_nowPlayingLock);
+    m_nowPlayingChanged = callback;
+    m_nowPlayingUserData = userData;
+}
+
+std::string StreamPlayer::NowPlaying() const
+{
+    std::lock_guard<std::mutex> guard(m_nowPlayingLock);
+    return m_nowPlaying;
+}
+
+void StreamPlayer::MetaChanged(const libvlc_event_t* event, void* data)
+{
+    static_cast<StreamPlayer*>(data)->RefreshNowPlaying(static_cast<libvlc_media_t*>(event->p_obj));
+}
+
+// A title the stream carries in its data reaches the engine's media without a
+// meta-changed event: look again as playback advances.
+void StreamPlayer::PlaybackAdvanced(const libvlc_event_t*, void* data)
+{
+    static_cast<StreamPlayer*>(data)->RefreshNowPlaying(nullptr);
+}
+
+void StreamPlayer::RefreshNowPlaying(libvlc_media_t* media)
+{
+    void (*notify)(void*) = nullptr;
+    void* userData = nullptr;
+    {
+        // Held while the media is read: Open swaps it under this lock before
+        // releasing the old one.
+        std::lock_guard<std::mutex> guard(m_nowPlayingLock);
+        if (!media)
+            media = m_nowPlayingMedia;
+        // Nothing open, or a late word from a media already replaced.
+        if (!media || media != m_nowPlayingMedia)
+            return;
+        const std::string title = StreamTitle(media, m_nowPlayingAddress);
+        if (title == m_nowPlaying)
+            return;
+        m_nowPlaying = title;
+        notify = m_nowPlayingChanged;
+        userData = m_nowPlayingUserData;
+    }
+    if (notify)
+        notify(userData);
 }
 
 void StreamPlayer::Play()

@@ -16,6 +16,8 @@ public:
     StreamPlayer& operator=(const StreamPlayer&) = delete;
 
     void AttachTimeChanged(libvlc_callback_t callback, void* userData);
+    // Called on an engine thread each time the stream's now-playing title changes.
+    void AttachNowPlayingChanged(void (*callback)(void* userData), void* userData);
     void Open(const char* address);
     void Play();
     void Pause();
@@ -26,6 +28,8 @@ public:
     const std::string& Address() const { return m_address; }
     // The volume the engine itself holds, 0 to 100; -1 while it has no audio output.
     int Volume() const;
+    // What the stream says is playing now (UTF-8), "" while it says nothing. Any thread.
+    std::string NowPlaying() const;
 
 private:
     struct Credentials {
@@ -46,6 +50,18 @@ private:
     libvlc_event_manager_t* m_eventManager = nullptr;
     libvlc_callback_t m_timeChangedCallback = nullptr;
     std::string m_address;
+
+    static void MetaChanged(const libvlc_event_t* event, void* data);
+    static void PlaybackAdvanced(const libvlc_event_t* event, void* data);
+    void RefreshNowPlaying(libvlc_media_t* media);
+
+    // The engine reports meta changes from its own threads.
+    mutable std::mutex m_nowPlayingLock;
+    libvlc_media_t* m_nowPlayingMedia = nullptr;
+    std::string m_nowPlayingAddress;
+    std::string m_nowPlaying;
+    void (*m_nowPlayingChanged)(void*) = nullptr;
+    void* m_nowPlayingUserData = nullptr;
 
     // The engine asks for credentials from its own threads.
     std::mutex m_credentialsLock;

@@ -4,6 +4,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <arpa/inet.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -305,4 +309,121 @@ TEST(StreamPlayerWithoutEngine, EveryOperationReturns)
     const int status = std::system(script.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Serves one file over plain HTTP on loopback to every request, as a server
+// without Icecast's station headers does.
+class FileServer {
+public:
+    explicit FileServer(std::string body) : m_body(std::move(body))
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 8) != 0 ||
+            ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no loopback socket");
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~FileServer()
+    {
+        m_stop = true;
+        ::shutdown(m_socket, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_socket);
+    }
+    int port() const { return m_port; }
+
+private:
+    void Serve()
+    {
+        while (!m_stop) {
+            const int client = ::accept(m_socket, nullptr, nullptr);
+            if (client < 0)
+                return;
+            char request[4096];
+            (void)::recv(client, request, sizeof request, 0);
+            const std::string reply =
+                "HTTP/1.0 200 OK\r\nContent-Type: application/ogg\r\nContent-Length: " +
+                std::to_string(m_body.size()) + "\r\n\r\n" + m_body;
+            for (size_t sent = 0; sent < reply.size() && !m_stop;) {
+                const ssize_t n = ::send(client, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += static_cast<size_t>(n);
+            }
+            ::close(client);
+        }
+    }
+
+    std::string m_body;
+    int m_socket = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+std::string FileContents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct NowPlayingChanges {
+    static void Callback(void* data) { ++static_cast<NowPlayingChanges*>(data)->count; }
+    std::atomic<int> count{0};
+};
+
+// The demo loops carry their titles as Vorbis comments (tools/demo-server/channels.sh):
+// "Oak and Brass" in pub2, "Aisle Seven" in shop. Served plainly, the engine reads
+// them; a switch drops the old title at once and the new one follows.
+TEST_F(StreamPlayerTest, NowPlayingFollowsTheTitleTheStreamCarries)
+{
+    const std::string pub2 = FileContents(s_server->directory() + "/audio/pub2.ogg");
+    const std::string shop = FileContents(s_server->directory() + "/audio/shop.ogg");
+    ASSERT_FALSE(pub2.empty());
+    ASSERT_FALSE(shop.empty());
+    FileServer first(pub2);
+    FileServer second(shop);
+    NowPlayingChanges changes;
+    StreamPlayer player;
+    player.AttachNowPlayingChanged(NowPlayingChanges::Callback, &changes);
+    EXPECT_EQ(player.NowPlaying(), "");
+
+    player.Open(("http://127.0.0.1:" + std::to_string(first.port()) + "/pub2.ogg").c_str());
+    player.Play();
+    ASSERT_TRUE(WaitFor([&] { return player.NowPlaying() == "Oak and Brass"; }, 8000ms))
+        << "now playing: \"" << player.NowPlaying() << "\"";
+    const int afterFirst = changes.count;
+    EXPECT_GE(afterFirst, 1);
+
+    player.Open(("http://127.0.0.1:" + std::to_string(second.port()) + "/shop.ogg").c_str());
+    EXPECT_EQ(player.NowPlaying(), "") << "the old stream's title outlived the switch";
+    player.Play();
+    ASSERT_TRUE(WaitFor([&] { return player.NowPlaying() == "Aisle Seven"; }, 8000ms))
+        << "now playing: \"" << player.NowPlaying() << "\"";
+    EXPECT_GE(changes.count, afterFirst + 2);
+    player.Stop();
+}
+
+// Whatever the engine names a media by is made from its address: it never
+// becomes the title, least of all with the credentials in it.
+TEST_F(StreamPlayerTest, NowPlayingNeverRepeatsTheAddress)
+{
+    StreamPlayer player;
+    const std::string address = Address(*s_server, "/pub3.ogg", s_server->password());
+    player.Open(address.c_str());
+    player.Play();
+    TimeChanges changes;
+    player.AttachTimeChanged(TimeChanges::Callback, &changes);
+    ASSERT_TRUE(WaitFor([&] { return changes.count >= 2; }, 5000ms));
+    const std::string title = player.NowPlaying();
+    EXPECT_NE(title, "pub3.ogg");
+    EXPECT_EQ(title.find(s_server->password()), std::string::npos);
+    EXPECT_EQ(title.find(Escape(s_server->password())), std::string::npos);
+    EXPECT_EQ(title.find("://"), std::string::npos);
 }

@@ -222,7 +222,7 @@ generate_audio() { # target directory [other owner uid allowed]
         local base="$out/${CHANNEL_MOUNTS[$i]}"
         own_file "$base.ogg" "${2:-}" && continue
         rm -f "$base.ogg"
-        "$HERE/demo-server/make-audio.sh" "$base" "${CHANNEL_SPOKEN[$i]}" "${CHANNEL_CHORDS[$i]}" &
+        "$HERE/demo-server/make-audio.sh" "$base" "${CHANNEL_SPOKEN[$i]}" "${CHANNEL_CHORDS[$i]}" "${CHANNEL_TITLES[$i]}" &
         jobs+=("$!")
         # Two encoders at a time: the machine's cores are shared.
         if [ "${#jobs[@]}" -ge 2 ]; then

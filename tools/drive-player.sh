@@ -11,12 +11,23 @@
 #                          session runs goes away once process OWNER_PID has ended
 #   window-manager         start openbox on the display and wait until it manages
 #                          windows (its frame: title bar and border)
+#   wm                     the same (a shorter name)
+#   bus                    start a private session bus (dbus-run-session) for the
+#                          session; later steps, and the player, use it
 #   launch EXECUTABLE      run the player on the display (settings under the
 #                          caller's XDG_CONFIG_HOME and XDG_DATA_HOME) and wait for
 #                          its main window, which then gets the keyboard focus
 #   launch-hiding DIR EXECUTABLE
 #                          the same, with DIR covered by an empty folder for the
 #                          player alone (a private mount namespace: root only)
+#   launch-again EXECUTABLE SECONDS
+#                          start the player a second time while the first runs;
+#                          fails unless it ends with status 0 within SECONDS
+#   windows                print how many top-level windows, shown or minimized,
+#                          are captioned as the main window
+#   active SECONDS         wait until the window manager names the main window
+#                          the active one
+#   blur                   take the focus away from the main window by minimizing it
 #   click X Y              left click at client point X, Y of the main window
 #   double-click X Y       the same, twice in quick succession
 #   type TEXT              type TEXT into whatever has the keyboard focus
@@ -40,7 +51,7 @@
 # with or without a window manager's frame around it.
 set -euo pipefail
 
-[ $# -ge 2 ] || { sed -n '2,40p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,50p' "$0" >&2; exit 2; }
 session="$1"
 shift
 mkdir -p "$session"
@@ -55,6 +66,10 @@ fail() {
 use_display() {
   [ -s "$session/display" ] || fail "no display: run the display step first"
   export DISPLAY=":$(head -n 1 "$session/display")"
+  if [ -s "$session/bus" ]; then
+    DBUS_SESSION_BUS_ADDRESS="$(head -n 1 "$session/bus")"
+    export DBUS_SESSION_BUS_ADDRESS
+  fi
 }
 
 player_running() {
@@ -106,9 +121,54 @@ step_window_manager() {
   [ ! -s "$session/wm.pid" ] || fail "the session already has a window manager"
   rm -f "$session/wm.ready"
   # Openbox runs its start-up command once it manages windows.
-  setsid openbox --startup "touch $session/wm.ready" </dev/null >"$session/wm.log" 2>&1 &
+  setsid openbox --sm-disable --startup "touch $session/wm.ready" </dev/null >"$session/wm.log" 2>&1 &
   echo $! >"$session/wm.pid"
   poll 30 test -e "$session/wm.ready" || { cat "$session/wm.log" >&2; fail "the window manager did not start"; }
+}
+
+step_bus() {
+  [ ! -s "$session/bus.pid" ] || fail "the session already has a bus"
+  rm -f "$session/bus.new"
+  setsid dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1.new" && mv "$1.new" "$1" && exec sleep 2147483647' \
+    bus "$session/bus" </dev/null >"$session/bus.log" 2>&1 &
+  echo $! >"$session/bus.pid"
+  poll 20 test -s "$session/bus" || { cat "$session/bus.log" >&2; fail "the session bus did not start"; }
+}
+
+step_launch_again() {
+  local executable="$1" seconds="$2"
+  use_display
+  player_running || fail "the first player is not running"
+  local status=0
+  QT_QPA_PLATFORM=xcb timeout --kill-after=2 "$seconds" "$executable" </dev/null >"$session/second.log" 2>&1 || status=$?
+  [ "$status" = 0 ] || { cat "$session/second.log" >&2; fail "the second start ended with status $status"; }
+}
+
+step_windows() {
+  use_display
+  local id count=0
+  for id in $(xdotool search --name "$caption" 2>/dev/null || true); do
+    # Shown or minimized: a window the user has.
+    xprop -id "$id" WM_STATE 2>/dev/null | grep -Eq 'window state: (Normal|Iconic)' && count=$((count + 1))
+  done
+  echo "$count"
+}
+
+main_window_active() {
+  local active
+  active="$(xprop -root _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*window id # //p')"
+  [ -n "$active" ] && [ $((active)) -eq "$(main_window)" ]
+}
+
+step_active() {
+  use_display
+  poll "$1" main_window_active || fail "the main window is not the active one (active: $(xprop -root _NET_ACTIVE_WINDOW 2>&1))"
+}
+
+step_blur() {
+  use_display
+  xdotool windowminimize --sync "$(main_window)"
+  ! main_window_active || fail "the main window is still active"
 }
 
 step_launch() { # [hidden dir] executable
@@ -146,7 +206,7 @@ step_launch() { # [hidden dir] executable
   done
   echo "$window" >"$session/window"
   # No window manager gives the focus: take it the way one would.
-  xdotool windowfocus --sync "$window"
+  [ -s "$session/wm.pid" ] || xdotool windowfocus --sync "$window"
 }
 
 step_click() {
@@ -237,7 +297,12 @@ step_close() {
   step_alive
   local window
   window="$(main_window)"
-  xdotool windowfocus --sync "$window"
+  if [ -s "$session/wm.pid" ]; then
+    # Through the window manager, which also brings back a minimized window.
+    xdotool windowactivate --sync "$window"
+  else
+    xdotool windowfocus --sync "$window"
+  fi
   xdotool key --clearmodifiers alt+F4
   poll "$1" player_ended || fail "the player did not end within $1 s of the close command"
   local status
@@ -255,10 +320,13 @@ step_kill() {
 
 step_end() {
   step_kill
-  if [ -s "$session/wm.pid" ]; then
-    kill "$(cat "$session/wm.pid")" 2>/dev/null || true
-    rm -f "$session/wm.pid"
-  fi
+  local f
+  for f in wm bus; do
+    if [ -s "$session/$f.pid" ]; then
+      kill -TERM -- "-$(cat "$session/$f.pid")" 2>/dev/null || true
+      rm -f "$session/$f.pid" "$session/$f"
+    fi
+  done
   if [ -s "$session/xvfb.pid" ]; then
     kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
     rm -f "$session/xvfb.pid" "$session/display"
@@ -277,7 +345,13 @@ while [ $# -gt 0 ]; do
   shift
   case "$step" in
     display) step_display "$1"; shift ;;
+    wm) step_window_manager ;;
+    bus) step_bus ;;
     launch) step_launch "$1"; shift ;;
+    launch-again) step_launch_again "$1" "$2"; shift 2 ;;
+    windows) step_windows ;;
+    active) step_active "$1"; shift ;;
+    blur) step_blur ;;
     launch-hiding) step_launch "$1" "$2"; shift 2 ;;
     window-manager) step_window_manager ;;
     click) step_click "$1" "$2"; shift 2 ;;

@@ -12,6 +12,7 @@ PACKAGES=(
   icecast2 ezstream vorbis-tools sox libsox-fmt-all espeak-ng
   xvfb xdotool x11-utils imagemagick desktop-file-utils openbox
   pulseaudio pulseaudio-utils
+  openbox dbus-daemon dbus-bin playerctl lintian
   curl fonts-dejavu-core fonts-liberation
 )
 

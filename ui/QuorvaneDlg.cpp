@@ -9,7 +9,10 @@ CQuorvaneDlg::CQuorvaneDlg(CWnd* /*pParent*/)
       m_hIcon(nullptr),
       m_watchdogTimer(0),
       m_player(new StreamPlayer()),
-      m_timeChanged(false)
+      m_timeChanged(false),
+      m_mediaControls(nullptr),
+      m_mediaStatus(MediaState::Status::Stopped),
+      m_mediaChannel(-1)
 {
     m_hIcon = ::LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
@@ -19,6 +22,8 @@ CQuorvaneDlg::~CQuorvaneDlg()
     // The engine goes first, so no time-changed callback can reach a half-destroyed window.
     delete m_player;
     m_player = nullptr;
+    delete m_mediaControls;
+    m_mediaControls = nullptr;
     if (m_hIcon)
         DestroyIcon(m_hIcon);
 }
@@ -78,6 +83,7 @@ BOOL CQuorvaneDlg::OnInitDialog()
     LoadChannelCatalogue();
     LayoutControls();
     RestoreSelectedChannel();
+    PublishMediaControls();
     return TRUE;
 }
 

@@ -2,6 +2,7 @@
 // The main window: the one dialog of the player, owner of everything that lasts.
 #include "platform/CDialog.h"
 #include "platform/Controls.h"
+#include "platform/MediaControls.h"
 #include "player/StreamPlayer.h"
 #include "ui/ButtonST.h"
 #include "ui/ListCtrlEx.h"
@@ -9,7 +10,10 @@
 
 #include <atomic>
 
-class CQuorvaneDlg : public CDialogEx {
+// The name the player goes by on the desktop: its bus name, lock and launcher entry.
+constexpr const char* kDesktopName = "quorvane";
+
+class CQuorvaneDlg : public CDialogEx, public MediaControlsHandler {
 public:
     explicit CQuorvaneDlg(CWnd* pParent = nullptr);
     ~CQuorvaneDlg() override;
@@ -33,6 +37,23 @@ public:
     UINT_PTR m_watchdogTimer;
     StreamPlayer* m_player;
     std::atomic<bool> m_timeChanged;
+
+    // The desktop's media controls, published once the window is open.
+    MediaControls* m_mediaControls;
+    // What the transport buttons last did, for the desktop: the engine is not asked.
+    MediaState::Status m_mediaStatus;
+    int m_mediaChannel;
+
+    void OnMediaRaise() override;
+    void OnMediaQuit() override;
+    void OnMediaPlay() override;
+    void OnMediaPause() override;
+    void OnMediaPlayPause() override;
+    void OnMediaStop() override;
+    void OnMediaNext() override;
+    void OnMediaPrevious() override;
+    void OnMediaVolume(int percent) override;
+    MediaState MediaStateNow() override;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -66,6 +87,9 @@ protected:
     void PlayRow(int index);
     void DisarmWatchdog();
     void SetPlayButtonFace(int imageId);
+    void PublishMediaControls();
+    // Tells the desktop's media controls at once that the playback state changed.
+    void AnnounceMediaState();
 
     DECLARE_MESSAGE_MAP()
 };

@@ -13,6 +13,8 @@ void TempUserFolders::SetUp()
     m_root = pattern;
     m_configHome = m_root + "/config";
     m_dataHome = m_root + "/data";
+    m_cacheHome = m_root + "/cache";
+    m_runtimeDir = m_root + "/run";
     for (Saved& saved : m_saved) {
         const char* value = std::getenv(saved.name);
         saved.present = value != nullptr;
@@ -21,6 +23,11 @@ void TempUserFolders::SetUp()
     ::setenv("HOME", (m_root + "/home").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", m_configHome.c_str(), 1);
     ::setenv("XDG_DATA_HOME", m_dataHome.c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", m_cacheHome.c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", m_runtimeDir.c_str(), 1);
+    // A bus address that leads nowhere: no autolaunched bus either.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_root + "/no-session-bus").c_str(), 1);
+    ASSERT_EQ(::mkdir(m_runtimeDir.c_str(), 0700), 0);
 }
 
 void TempUserFolders::TearDown()

@@ -4,6 +4,9 @@
 CHANNEL_MOUNTS=(pub1 pub2 pub3 restaurant shop chillout_delicate chillout_lux fitness outlet Christmas)
 CHANNEL_NAMES=("PUB 1" "PUB 2" "PUB 3" "RESTAURANT" "SHOP" "CHILLOUT DELICATE" "CHILLOUT LUX" "FITNESS" "OUTLET" "CHRISTMAS")
 CHANNEL_SPOKEN=("Pub one" "Pub two" "Pub three" "Restaurant" "Shop" "Chillout delicate" "Chillout lux" "Fitness" "Outlet" "Christmas")
+# The title each loop carries in its stream (a Vorbis comment), which players
+# show as what is playing now.
+CHANNEL_TITLES=("Amber Evening" "Oak and Brass" "Last Orders" "Table for Two" "Aisle Seven" "Slow Tide" "Velvet Room" "Second Wind" "Sale Day" "Snow on the Roof")
 # Chord tones in Hz: A, B, C major, D minor, E major, F major, G minor,
 # high A major, E minor, G major.
 CHANNEL_CHORDS=(

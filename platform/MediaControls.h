@@ -1,0 +1,81 @@
+#pragma once
+// The desktop's media controls: the player on the session bus as an MPRIS 2
+// media player, so media keys, sound menus and remote controls can drive it.
+// No Windows counterpart is stood in for here; the desktop service is Linux's own.
+#include <memory>
+#include <string>
+
+// What the desktop may ask of the player. Every call arrives on the window thread.
+class MediaControlsHandler {
+public:
+    virtual void OnMediaRaise() = 0;
+    virtual void OnMediaQuit() = 0;
+    virtual void OnMediaPlay() = 0;
+    virtual void OnMediaPause() = 0;
+    virtual void OnMediaPlayPause() = 0;
+    virtual void OnMediaStop() = 0;
+    virtual void OnMediaNext() = 0;
+    virtual void OnMediaPrevious() = 0;
+    // percent: 0 to 100.
+    virtual void OnMediaVolume(int percent) = 0;
+    // What the desktop is to be shown now (see MediaState).
+    virtual struct MediaState MediaStateNow() = 0;
+
+protected:
+    ~MediaControlsHandler() = default;
+};
+
+// What the desktop is shown.
+struct MediaState {
+    enum class Status { Stopped, Playing, Paused };
+    Status status = Status::Stopped;
+    bool canGoNext = false;
+    bool canGoPrevious = false;
+    int volume = 100;        // 0 to 100
+    int track = -1;           // the channel's row, -1: none
+    std::u16string channel;   // the channel's name
+    std::string nowPlaying;   // UTF-8: the stream's own title of what plays, "" when none
+    std::string artFile;      // absolute path of the channel's cover, "" when none
+};
+
+class MediaControls {
+public:
+    // Publishes the player as org.mpris.MediaPlayer2.<name> on the session bus,
+    // or, when another process holds that name, under a name of this instance.
+    // Without a session bus nothing is published and every call does nothing.
+    MediaControls(const char* name, const char16_t* identity, const char* desktopEntry,
+                  MediaControlsHandler& handler);
+    ~MediaControls();
+    MediaControls(const MediaControls&) = delete;
+    MediaControls& operator=(const MediaControls&) = delete;
+
+    // The bus name owned, "" when not published.
+    std::string BusName() const;
+
+    // Asks the handler for the state now and tells the desktop what changed.
+    // The controls also look by themselves twice a second, for changes no one
+    // announces (a row clicked in the list).
+    void Refresh();
+
+    // From any thread: a Refresh soon on the window thread, never within this call.
+    void RequestRefresh();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// One running player per user. The first process to call this holds a lock in
+// the user's runtime folder until it ends and gets true; any later one gets
+// false. Calling it again in the holding process gives true again.
+bool ClaimSingleInstance(const char* name);
+
+// Asks the running player that holds the bus name for <name> to raise and
+// activate its window, trying for up to waitMs while it may still be starting.
+// False when no session bus or no such player answered.
+bool RaiseRunningInstance(const char* name, int waitMs);
+
+// A copy of a resource of the executable in the user's cache folder
+// ($XDG_CACHE_HOME/<folder>/<fileName>), mode 0600, written only when it is not
+// there yet. Its absolute path, "" when it cannot be made.
+std::string CachedResourceCopy(const char16_t* type, int id, const char* folder, const char* fileName);

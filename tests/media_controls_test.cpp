@@ -1,0 +1,366 @@
+// The desktop's media controls: the main window driven by a real MPRIS client
+// (playerctl) over a private session bus, playing from the real stream server.
+#include "platform/Resources.h"
+#include "tests/support/DemoServer.h"
+#include "tests/support/MainWindowHarness.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ServerProbe.h"
+#include "tests/support/WindowDriver.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+DemoServer*& g_server = ChannelServer();
+
+// The demo loops' titles (tools/demo-server/channels.sh).
+constexpr const char* kPub2Title = "Oak and Brass";
+
+CString Wide(const std::string& ascii)
+{
+    return CString(std::u16string(ascii.begin(), ascii.end()));
+}
+
+// Pumps the window's events while waiting: the bus is served on this thread.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        Wait(50);
+    }
+    return true;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::string line;
+    for (char c : text) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(line);
+    return lines;
+}
+
+} // namespace
+
+class MediaControlsTest : public ChannelServerTest {
+protected:
+    void SetUp() override
+    {
+        ChannelServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // A bus of this test's own, alive until TearDown ends its process group.
+        const std::string busFile = m_root + "/bus";
+        m_bus = Trimmed(CommandOutput(
+            "setsid dbus-run-session -- sh -c 'echo \"$DBUS_SESSION_BUS_ADDRESS\" >\"$1.new\" && mv \"$1.new\" \"$1\" "
+            "&& exec sleep 2147483647' bus " +
+            ShellQuoted(busFile) + " </dev/null >/dev/null 2>&1 & echo $!"));
+        ASSERT_FALSE(m_bus.empty());
+        ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(busFile); }, 20s)) << "no session bus";
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", Trimmed(ReadWholeFile(busFile)).c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        for (const std::string& follower : m_followers)
+            std::system(("kill " + follower + " 2>/dev/null").c_str());
+        if (!m_bus.empty())
+            std::system(("kill -TERM -- -" + m_bus + " 2>/dev/null").c_str());
+        MainWindowTest::TearDown();
+    }
+
+    // playerctl against this player; the window keeps serving the bus meanwhile.
+    std::string Playerctl(const std::string& arguments)
+    {
+        auto run = std::async(std::launch::async, [arguments] {
+            int status = 0;
+            std::string out = CommandOutput("playerctl -p quorvane " + arguments + " 2>&1", &status);
+            return std::make_pair(status, out);
+        });
+        EXPECT_TRUE(WaitUntil([&] { return run.wait_for(0s) == std::future_status::ready; }, 30s));
+        const auto [status, out] = run.get();
+        EXPECT_EQ(status, 0) << "playerctl " << arguments << ": " << out;
+        return Trimmed(out);
+    }
+
+    // A property of the player interface, as dbus-send prints it ("boolean true").
+    std::string Property(const std::string& name)
+    {
+        auto run = std::async(std::launch::async, [name] {
+            return CommandOutput("dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quorvane "
+                                 "/org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get "
+                                 "string:org.mpris.MediaPlayer2.Player string:" +
+                                 name + " 2>&1");
+        });
+        EXPECT_TRUE(WaitUntil([&] { return run.wait_for(0s) == std::future_status::ready; }, 30s));
+        std::string reply = Trimmed(run.get());
+        const auto start = reply.find("variant");
+        if (start != std::string::npos)
+            reply = reply.substr(start + 7);
+        return reply.substr(reply.find_first_not_of(' ') == std::string::npos ? 0 : reply.find_first_not_of(' '));
+    }
+
+    // A method of the player interface, called directly.
+    void Call(const std::string& method)
+    {
+        auto run = std::async(std::launch::async, [method] {
+            int status = 0;
+            std::string out = CommandOutput("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.quorvane "
+                                            "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player." +
+                                                method + " 2>&1",
+                                            &status);
+            return std::make_pair(status, out);
+        });
+        EXPECT_TRUE(WaitUntil([&] { return run.wait_for(0s) == std::future_status::ready; }, 30s));
+        const auto [status, out] = run.get();
+        EXPECT_EQ(status, 0) << method << ": " << out;
+    }
+
+    // playerctl --follow in the background, writing each value it is told to a file.
+    std::string Follow(const std::string& what)
+    {
+        const std::string file = m_root + "/follow-" + what;
+        m_followers.push_back(Trimmed(CommandOutput("playerctl -p quorvane --follow " + what + " >" +
+                                                    ShellQuoted(file) + " 2>&1 </dev/null & echo $!")));
+        return file;
+    }
+
+    bool StatusBecomes(const std::string& status)
+    {
+        return WaitUntil([&] { return Playerctl("status") == status; }, 10s);
+    }
+
+    static bool ListenerOn(const std::string& mount)
+    {
+        const std::vector<std::string> logins = ListenersOn(*g_server, mount);
+        return logins.size() == 1 && logins[0] == g_server->login() && ListenerCount(*g_server) == 1;
+    }
+
+    std::string m_bus;
+    std::vector<std::string> m_followers;
+};
+
+TEST_F(MediaControlsTest, PlayerctlDrivesTheWindowAndSeesWhatPlays)
+{
+    TestableQuorvaneDlg dlg;
+    std::string statusLog;
+    std::string volumeLog;
+    const INT_PTR result = RunModal(
+        dlg,
+        [&] {
+            dlg.m_editLogin.SetWindowTextW(Wide(g_server->login()));
+            dlg.m_editPassword.SetWindowTextW(Wide(g_server->password()));
+            ASSERT_EQ(SelectedItem(dlg.m_channelList), 0);
+
+            EXPECT_EQ(Playerctl("-l"), "quorvane");
+            EXPECT_EQ(Playerctl("status"), "Stopped");
+            // Stopped on the first row: nowhere to go back to.
+            EXPECT_EQ(Playerctl("metadata --format '{{mpris:trackid}}|{{xesam:title}}'"),
+                      "'/org/quorvane/channel/0'|PUB 1");
+            statusLog = Follow("status");
+            volumeLog = Follow("volume");
+            ASSERT_TRUE(WaitUntil([&] { return Lines(ReadWholeFile(statusLog)).size() == 1; }, 10s));
+
+            Playerctl("play");
+            EXPECT_TRUE(StatusBecomes("Playing"));
+            EXPECT_TRUE(WaitUntil([] { return ListenerOn("/pub1.ogg"); }, 30s)) << "play did not reach the server";
+
+            Playerctl("next");
+            EXPECT_EQ(SelectedItem(dlg.m_channelList), 1) << "the selection did not follow";
+            EXPECT_TRUE(WaitUntil([] { return ListenerOn("/pub2.ogg"); }, 30s)) << "next did not reach the server";
+            EXPECT_EQ(Playerctl("status"), "Playing");
+
+            Playerctl("volume 0.4");
+            EXPECT_EQ(dlg.m_sliderVolume.GetPos(), 40);
+            EXPECT_EQ(Text(dlg.m_lblVolumeValue), "40");
+            EXPECT_EQ(Playerctl("volume"), "0.400000");
+
+            // The channel, its cover as a private file, and the loop's own title.
+            const int coverId = dlg.m_channelList.m_channels[1].imageId;
+            const std::string cover = m_cacheHome + "/Quorvane/covers/cover-" + std::to_string(coverId) + ".jpg";
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    return Playerctl("metadata --format '{{xesam:title}}|{{xesam:album}}|{{mpris:artUrl}}'") ==
+                           std::string(kPub2Title) + "|PUB 2|file://" + cover;
+                },
+                15s))
+                << Playerctl("metadata");
+            EXPECT_EQ(Playerctl("metadata mpris:trackid"), "'/org/quorvane/channel/1'");
+            struct stat info {};
+            ASSERT_EQ(::stat(cover.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 07777, 0600u);
+            HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(coverId), u"JPG");
+            ASSERT_NE(resource, nullptr);
+            const auto* bytes = static_cast<const char*>(LockResource(LoadResource(nullptr, resource)));
+            EXPECT_EQ(ReadWholeFile(cover), std::string(bytes, SizeofResource(nullptr, resource)));
+
+            Playerctl("pause");
+            EXPECT_TRUE(StatusBecomes("Paused"));
+            Playerctl("play-pause");
+            EXPECT_TRUE(StatusBecomes("Playing"));
+            EXPECT_TRUE(WaitUntil([] { return ListenerOn("/pub2.ogg"); }, 30s));
+
+            Playerctl("previous");
+            EXPECT_EQ(SelectedItem(dlg.m_channelList), 0);
+            EXPECT_TRUE(WaitUntil([] { return ListenerOn("/pub1.ogg"); }, 30s));
+            // No wrap-around from the first row. playerctl, seeing CanGoPrevious
+            // false, would not even ask: ask directly.
+            EXPECT_EQ(Property("CanGoPrevious"), "boolean false");
+            Call("Previous");
+            EXPECT_EQ(SelectedItem(dlg.m_channelList), 0);
+            EXPECT_TRUE(ListenerOn("/pub1.ogg"));
+
+            Playerctl("stop");
+            EXPECT_TRUE(StatusBecomes("Stopped"));
+            EXPECT_TRUE(WaitUntil([] { return ListenerCount(*g_server) == 0; }, 30s)) << "stop left a listener";
+
+            // The trackbar moved by hand is told to the desktop too.
+            dlg.m_sliderVolume.SetPos(70);
+            dlg.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 70), 0);
+            EXPECT_EQ(Playerctl("volume"), "0.700000");
+
+            // Every change was announced, in order, without asking.
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    return Lines(ReadWholeFile(statusLog)) ==
+                           std::vector<std::string>{"Stopped", "Playing", "Paused", "Playing", "Stopped"};
+                },
+                10s))
+                << ReadWholeFile(statusLog);
+            EXPECT_TRUE(WaitUntil(
+                [&] {
+                    const std::vector<std::string> seen = Lines(ReadWholeFile(volumeLog));
+                    return seen.size() >= 3 && seen.front() == "1.000000" && seen[seen.size() - 2] == "0.400000" &&
+                           seen.back() == "0.700000";
+                },
+                10s))
+                << ReadWholeFile(volumeLog);
+
+            // Quit as the close command: the settings are saved and the window ends.
+            int status = 0;
+            CommandOutput("dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.quorvane "
+                          "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit 2>&1",
+                          &status);
+            EXPECT_EQ(status, 0);
+        },
+        180000);
+    EXPECT_NE(result, kTimedOut) << "Quit did not end the window";
+    const QSettings settings(QString::fromStdString(m_configHome + "/Quorvane/" + "media_controls_test.conf"),
+                             QSettings::IniFormat);
+    EXPECT_EQ(settings.value("Sound Value").toString(), "70") << SettingsFileText();
+    EXPECT_EQ(settings.value("Selected Item").toString(), "0");
+}
+
+// Stopped on the last row there is nowhere further to go; the first row has
+// nowhere to go back to; the desktop reads it from the selection as it stands.
+TEST_F(MediaControlsTest, NextAndPreviousAreOfferedAsTheSelectionAllows)
+{
+    TestableQuorvaneDlg dlg;
+    RunModal(
+        dlg,
+        [&] {
+            CListCtrl& list = dlg.m_channelList;
+            struct Row {
+                int selected;
+                const char* canGoNext;
+                const char* canGoPrevious;
+            };
+            const Row rows[] = {{0, "true", "false"}, {5, "true", "true"}, {9, "false", "true"}, {-1, "false", "false"}};
+            for (const Row& row : rows) {
+                SCOPED_TRACE(row.selected);
+                for (int i = 0; i < list.GetItemCount(); ++i)
+                    list.SetItemState(i, 0, LVIS_SELECTED);
+                if (row.selected >= 0)
+                    list.SetItemState(row.selected, LVIS_SELECTED, LVIS_SELECTED);
+                EXPECT_TRUE(WaitUntil(
+                    [&] {
+                        return Property("CanGoNext") == std::string("boolean ") + row.canGoNext &&
+                               Property("CanGoPrevious") == std::string("boolean ") + row.canGoPrevious;
+                    },
+                    10s))
+                    << Property("CanGoNext") << " " << Property("CanGoPrevious");
+                // Previous on the first row, next on the last or with none selected:
+                // asked anyway, nothing moves and nothing starts.
+                if (row.selected == 5)
+                    continue;
+                Call(row.selected == 0 ? "Previous" : "Next");
+                EXPECT_EQ(SelectedItem(list), row.selected);
+                EXPECT_EQ(dlg.m_player->Address(), "");
+                EXPECT_EQ(Playerctl("status"), "Stopped");
+            }
+            dlg.EndDialog(IDCANCEL);
+        },
+        60000);
+}
+
+class CoverCopyTest : public TempUserFolders {};
+
+// The desktop is given a cover as a file: made once under the user's cache
+// folder, for the user alone; a damaged copy is made again, never half.
+TEST_F(CoverCopyTest, WrittenOncePrivateAndWholeAndRemadeWhenDamaged)
+{
+    HRSRC resource = FindResourceW(nullptr, MAKEINTRESOURCEW(140), u"JPG");
+    ASSERT_NE(resource, nullptr);
+    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(nullptr, resource)));
+    const std::string picture(bytes, SizeofResource(nullptr, resource));
+    const std::string expected = m_cacheHome + "/Quorvane/covers/cover-140.jpg";
+
+    const std::string path = CachedResourceCopy(u"JPG", 140, "Quorvane/covers", "cover-140.jpg");
+    ASSERT_EQ(path, expected);
+    EXPECT_EQ(ReadWholeFile(path), picture);
+    EXPECT_EQ(FileMode(path), 0600);
+    EXPECT_EQ(FileMode(m_cacheHome + "/Quorvane/covers"), 0700);
+
+    struct stat first {};
+    ASSERT_EQ(::stat(path.c_str(), &first), 0);
+    EXPECT_EQ(CachedResourceCopy(u"JPG", 140, "Quorvane/covers", "cover-140.jpg"), expected);
+    struct stat second {};
+    ASSERT_EQ(::stat(path.c_str(), &second), 0);
+    EXPECT_EQ(second.st_ino, first.st_ino) << "written again";
+
+    {
+        std::ofstream damaged(path, std::ios::trunc);
+        damaged << "half";
+    }
+    EXPECT_EQ(CachedResourceCopy(u"JPG", 140, "Quorvane/covers", "cover-140.jpg"), expected);
+    EXPECT_EQ(ReadWholeFile(path), picture);
+    EXPECT_EQ(FileMode(path), 0600);
+    // Nothing is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_cacheHome + "/Quorvane/covers"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    EXPECT_EQ(CachedResourceCopy(u"JPG", 9999, "Quorvane/covers", "none.jpg"), "");
+    EXPECT_FALSE(std::filesystem::exists(m_cacheHome + "/Quorvane/covers/none.jpg"));
+}

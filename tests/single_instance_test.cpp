@@ -1,0 +1,106 @@
+// A second start of the player while one runs: the real executable twice on
+// one virtual display with a window manager, with and without a session bus.
+#include "tests/support/ServerProbe.h"
+#include "tests/support/TempUserFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct SecondStartCase {
+    const char* name;
+    bool bus;
+    // Only a bus carries the request to come forward; the lock alone just ends the second start.
+    bool firstComesForward;
+};
+
+const SecondStartCase kCases[] = {
+    {"session bus", true, true},
+    {"no session bus", false, false},
+};
+
+} // namespace
+
+class SingleInstanceTest : public TempUserFolders {
+protected:
+    void SetUp() override
+    {
+        TempUserFolders::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_session = m_root + "/session";
+        ASSERT_TRUE(Drive({"display", std::to_string(getpid()), "wm"}));
+    }
+
+    void TearDown() override
+    {
+        if (!m_session.empty())
+            Drive({"end"});
+        TempUserFolders::TearDown();
+    }
+
+    bool Drive(std::initializer_list<std::string> steps)
+    {
+        std::string command = ShellQuoted(QUORVANE_DRIVER) + " " + ShellQuoted(m_session);
+        for (const std::string& step : steps)
+            command += " " + ShellQuoted(step);
+        int status = 0;
+        m_output = CommandOutput(command + " 2>&1", &status);
+        if (status != 0)
+            ADD_FAILURE() << "drive-player failed:\n" << m_output;
+        return status == 0;
+    }
+
+    std::string SettingsFile() const { return m_configHome + "/Quorvane/Quorvane.conf"; }
+
+    std::string m_session;
+    std::string m_output;
+};
+
+TEST_F(SingleInstanceTest, ASecondStartEndsAtOnceAndBringsTheFirstWindowForward)
+{
+    for (const SecondStartCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        if (c.bus) {
+            ASSERT_TRUE(Drive({"bus"}));
+        }
+        std::filesystem::create_directories(m_configHome + "/Quorvane");
+        {
+            std::ofstream seeded(SettingsFile());
+            seeded << "[General]\nSound%20Value=30\nSelected%20Item=4\n";
+        }
+        const std::string before = ReadWholeFile(SettingsFile());
+        const auto written = std::filesystem::last_write_time(SettingsFile());
+
+        ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
+        ASSERT_TRUE(Drive({"active", "10"})) << "the window manager never activated the first window";
+        ASSERT_TRUE(Drive({"blur"}));
+
+        // Within a few seconds, status 0 (the step checks both).
+        ASSERT_TRUE(Drive({"launch-again", QUORVANE_EXECUTABLE, "5"}));
+        ASSERT_TRUE(Drive({"windows"}));
+        EXPECT_EQ(std::stoi(m_output), 1) << "a second window came up";
+        if (c.firstComesForward) {
+            EXPECT_TRUE(Drive({"active", "5"}));
+        }
+        EXPECT_TRUE(Drive({"alive"})) << "the first player ended";
+        EXPECT_EQ(ReadWholeFile(SettingsFile()), before);
+        EXPECT_EQ(std::filesystem::last_write_time(SettingsFile()), written) << "the second start wrote the settings";
+
+        // The first one goes on as before: its close command saves as usual.
+        ASSERT_TRUE(Drive({"close", "20"}));
+        EXPECT_NE(ReadWholeFile(SettingsFile()).find("Zapisz=0"), std::string::npos);
+
+        // Once it has ended, a start is a first start again.
+        ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
+        ASSERT_TRUE(Drive({"close", "20"}));
+        Drive({"end"});
+        ASSERT_TRUE(Drive({"display", std::to_string(getpid()), "wm"}));
+    }
+}
