@@ -1,40 +1,30 @@
 #include "player/StreamPlayer.h"
 
-#include "player/StreamAddressCredentials.h"
+#include "player/StreamFeed.h"
+#include "player/StreamFetcher.h"
 
 namespace {
 
-// The engine's messages quote addresses, user information included: drop them all.
+// The engine's messages may quote what it was given: drop them all.
 void DiscardLog(void*, int, const libvlc_log_t*, const char*, va_list) {}
 
-void IgnoreError(void*, const char*, const char*) {}
-
-void DismissQuestion(void*, libvlc_dialog_id* id, const char*, const char*, libvlc_dialog_question_type,
-                     const char*, const char*, const char*)
-{
-    libvlc_dialog_dismiss(id);
-}
-void IgnoreProgress(void*, libvlc_dialog_id*, const char*, const char*, bool, float, const char*) {}
-void DismissCancelled(void*, libvlc_dialog_id* id)
-{
-    libvlc_dialog_dismiss(id);
-}
-void IgnoreProgressUpdate(void*, libvlc_dialog_id*, float, const char*) {}
-
-const char* const kEngineArguments[] = {"-I", "dumy", "--ignore-config", "--plugin-path=./plugins"};
+// The engine reads ahead only a little of what the feed holds, so a switch
+// of source is heard soon after it is made.
+const char* const kEngineArguments[] = {"-I",
+                                        "dumy",
+                                        "--ignore-config",
+                                        "--plugin-path=./plugins",
+                                        "--prefetch-buffer-size=32",
+                                        "--prefetch-read-size=8192"};
 
 } // namespace
 
 StreamPlayer::StreamPlayer()
 {
-    m_instance = libvlc_new(4, kEngineArguments);
+    m_instance = libvlc_new(static_cast<int>(std::size(kEngineArguments)), kEngineArguments);
     if (!m_instance)
         return;
     libvlc_log_set(m_instance, DiscardLog, nullptr);
-    static const libvlc_dialog_cbs dialogCallbacks = {
-        IgnoreError, LoginRequested, DismissQuestion, IgnoreProgress, DismissCancelled, IgnoreProgressUpdate,
-    };
-    libvlc_dialog_set_callbacks(m_instance, &dialogCallbacks, this);
 
     m_mediaPlayer = libvlc_media_player_new(m_instance);
     if (!m_mediaPlayer)
@@ -46,6 +36,7 @@ StreamPlayer::StreamPlayer()
 
 StreamPlayer::~StreamPlayer()
 {
+    EndFetch();
     if (m_mediaPlayer)
         libvlc_media_player_release(m_mediaPlayer);
     if (m_media)
@@ -62,43 +53,57 @@ void StreamPlayer::AttachTimeChanged(libvlc_callback_t callback, void* userData)
         libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, callback, userData);
 }
 
+void StreamPlayer::EndFetch()
+{
+    // The engine's read returns only once the feed quits; stop waits for it.
+    if (m_feed)
+        m_feed->Quit();
+    if (m_fetcher)
+        m_fetcher->Stop();
+}
+
 void StreamPlayer::Open(const char* address)
 {
     if (!address)
         return;
-    const AddressCredentials credentials = CredentialsFromAddress(address);
-    {
-        std::lock_guard<std::mutex> guard(m_credentialsLock);
-        m_credentials.login = credentials.login;
-        m_credentials.password = credentials.password;
-        m_credentials.offered = false;
-    }
+    m_address = address;
+    if (!m_instance)
+        return;
+    EndFetch();
+    auto feed = std::make_unique<StreamFeed>();
     libvlc_media_t* previous = m_media;
-    // The address is a network location, not a file path.
-    m_media = m_instance ? libvlc_media_new_location(m_instance, address) : nullptr;
-    if (m_media)
-        libvlc_media_add_option(m_media, ":keystore=memory");
+    m_media = libvlc_media_new_callbacks(m_instance, StreamFeed::OpenCallback, StreamFeed::ReadCallback,
+                                         StreamFeed::SeekCallback, StreamFeed::CloseCallback, feed.get());
     if (m_mediaPlayer)
         libvlc_media_player_set_media(m_mediaPlayer, m_media);
     if (previous)
         libvlc_media_release(previous);
-    m_address = address;
+    // The earlier feed is out of the engine's hands only now.
+    m_fetcher = std::make_unique<StreamFetcher>(feed.get());
+    m_feed = std::move(feed);
 }
 
 void StreamPlayer::Play()
 {
-    if (m_mediaPlayer)
-        libvlc_media_player_play(m_mediaPlayer);
+    if (!m_mediaPlayer)
+        return;
+    if (m_fetcher && !m_fetcher->Running()) {
+        m_feed->Reset();
+        m_fetcher->Start(StreamFetcher::RequestFor(m_address));
+    }
+    libvlc_media_player_play(m_mediaPlayer);
 }
 
 void StreamPlayer::Pause()
 {
+    // The connection stays: a second pause goes on with the live stream.
     if (m_mediaPlayer)
         libvlc_media_player_pause(m_mediaPlayer);
 }
 
 void StreamPlayer::Stop()
 {
+    EndFetch();
     if (m_mediaPlayer)
         libvlc_media_player_stop(m_mediaPlayer);
 }
@@ -114,23 +119,7 @@ int StreamPlayer::Volume() const
     return m_mediaPlayer ? libvlc_audio_get_volume(m_mediaPlayer) : -1;
 }
 
-// Icecast's answer sends the engine through a module that drops the address's user
-// information and asks for a login instead: answer once per Open with the
-// credentials of that address, and refuse any retry so wrong ones end the attempt.
-void StreamPlayer::LoginRequested(void* data, libvlc_dialog_id* id, const char*, const char*, const char*, bool)
+int StreamPlayer::Requests() const
 {
-    auto* self = static_cast<StreamPlayer*>(data);
-    std::string login;
-    std::string password;
-    {
-        std::lock_guard<std::mutex> guard(self->m_credentialsLock);
-        if (self->m_credentials.offered || self->m_credentials.login.empty()) {
-            libvlc_dialog_dismiss(id);
-            return;
-        }
-        self->m_credentials.offered = true;
-        login = self->m_credentials.login;
-        password = self->m_credentials.password;
-    }
-    libvlc_dialog_post_login(id, login.c_str(), password.c_str(), false);
+    return m_fetcher ? m_fetcher->Requests() : 0;
 }

@@ -1,11 +1,16 @@
 #pragma once
 #include <vlc/vlc.h>
 
-#include <mutex>
+#include <memory>
 #include <string>
 
+class StreamFeed;
+class StreamFetcher;
+
 // The player's only contact with the engine: one engine instance and one media
-// player for the life of the main window.
+// player for the life of the main window. The stream itself is fetched here
+// and handed to the engine, so the credentials go to the stream server alone
+// and a dropped connection is taken up again without the engine noticing.
 class StreamPlayer {
 public:
     StreamPlayer();
@@ -24,16 +29,11 @@ public:
     const std::string& Address() const { return m_address; }
     // The volume the engine itself holds, 0 to 100; -1 while it has no audio output.
     int Volume() const;
+    // Requests made to the stream server since the last start.
+    int Requests() const;
 
 private:
-    struct Credentials {
-        std::string login;
-        std::string password;
-        bool offered = false;
-    };
-
-    static void LoginRequested(void* data, libvlc_dialog_id* id, const char* title, const char* text,
-                               const char* defaultUser, bool askStore);
+    void EndFetch();
 
     libvlc_instance_t* m_instance = nullptr;
     libvlc_media_player_t* m_mediaPlayer = nullptr;
@@ -42,7 +42,6 @@ private:
     libvlc_callback_t m_timeChangedCallback = nullptr;
     std::string m_address;
 
-    // The engine asks for credentials from its own threads.
-    std::mutex m_credentialsLock;
-    Credentials m_credentials;
+    std::unique_ptr<StreamFeed> m_feed;
+    std::unique_ptr<StreamFetcher> m_fetcher;
 };

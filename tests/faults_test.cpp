@@ -271,11 +271,8 @@ TEST_F(StreamFaultsTest, RefusedCredentialsAreNotRetriedInAStorm)
         60000);
     EXPECT_EQ(m_boxes.size(), 1u);
     std::printf("refused requests for 3 presses of play: %d\n", refusedAtBox);
-    // Every press reaches the server, and asks at most three times: the
-    // address's credentials, the player's one answer to the engine's login
-    // question, and the engine's older HTTP module once more.
-    EXPECT_GE(refusedAtBox, 3);
-    EXPECT_LE(refusedAtBox, 3 * 3);
+    // Every press reaches the server once; a refused login is not asked again.
+    EXPECT_EQ(refusedAtBox, 3);
     EXPECT_EQ(refusedLater, refusedAtBox);
     EXPECT_EQ(CountRequests(*g_server, login, 200, "", logMark), 0);
 }

@@ -122,8 +122,7 @@ TEST_F(StreamPlayerTest, WrongPasswordNeverPlaysAndIsNotRetriedEndlessly)
     }
     EXPECT_EQ(changes.count, 0);
     const int refused = LoggedRequests(*s_server, "/pub2.ogg", "401") - refusedBefore;
-    EXPECT_GE(refused, 1);
-    EXPECT_LE(refused, 5) << "the engine kept asking the server";
+    EXPECT_EQ(refused, 1) << "a refused login was asked again";
 }
 
 // The volume is the engine's own, read back from it: before any stream, while
