@@ -53,6 +53,7 @@ constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_LBUTTONDOWN = 0x0201;
 constexpr UINT WM_USER = 0x0400;
+constexpr UINT WM_APP = 0x8000;
 
 // SetWindowPos flags (WINDOWPOS::flags).
 constexpr UINT SWP_NOSIZE = 0x0001;

@@ -1,11 +1,23 @@
 #include "player/StreamFeed.h"
 
-#include <chrono>
 #include <cstring>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The server counts as gone after this long without a page, once the engine
+// has read everything; it counts as back after this many new audio pages.
+constexpr auto kLiveSilence = 500ms;
+constexpr int kPagesToRejoin = 3;
+
+} // namespace
 
 void StreamFeed::Reset()
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    SetOnCacheLocked(false);
+    m_lastLivePage = std::chrono::steady_clock::now();
     m_quit = false;
     m_queue.clear();
     m_queuedBytes = 0;
@@ -23,6 +35,7 @@ void StreamFeed::Quit()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_quit = true;
+        SetOnCacheLocked(false);
     }
     m_wake.notify_all();
 }
@@ -47,6 +60,10 @@ void StreamFeed::PushLive(OggPage page, bool jump)
             m_headers.swap(m_collecting);
             m_collecting.clear();
         }
+        m_cache->Add(page);
+        m_lastLivePage = std::chrono::steady_clock::now();
+        if (m_onCache && !header)
+            ++m_livePagesWaiting;
         m_queuedBytes += page.Size();
         m_queue.push_back(Entry{std::move(page), jump, header});
         while (m_queuedBytes > kMaxQueuedBytes && m_queue.size() > 1)
@@ -101,8 +118,85 @@ void StreamFeed::Opened()
         m_queue.front().jump = true;
 }
 
+void StreamFeed::SetCacheUseChanged(std::function<void(bool)> callback)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_cacheUseChanged = std::move(callback);
+}
+
+bool StreamFeed::PlayingFromCache() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_onCache;
+}
+
+std::size_t StreamFeed::CacheBytes() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_cache->Bytes();
+}
+
+void StreamFeed::SetOnCacheLocked(bool onCache)
+{
+    if (m_onCache == onCache)
+        return;
+    m_onCache = onCache;
+    m_livePagesWaiting = 0;
+    if (onCache) {
+        m_cursor = m_cache->Oldest();
+    } else {
+        // Back to the server at its newest pages: what it sent on connecting
+        // is older than what is live now.
+        std::size_t audio = 0;
+        for (auto it = m_queue.rbegin(); it != m_queue.rend();) {
+            if (it->header || audio < static_cast<std::size_t>(kPagesToRejoin)) {
+                audio += it->header ? 0 : 1;
+                ++it;
+                continue;
+            }
+            m_queuedBytes -= it->page.Size();
+            it = std::make_reverse_iterator(m_queue.erase(std::next(it).base()));
+        }
+        if (!m_queue.empty())
+            m_queue.front().jump = true;
+    }
+    if (m_cacheUseChanged)
+        m_cacheUseChanged(onCache);
+}
+
+bool StreamFeed::FillFromCacheLocked()
+{
+    std::vector<OggPage> pages;
+    for (int attempt = 0; pages.empty() && attempt < 64; ++attempt) {
+        OggPage page;
+        bool jump = false;
+        if (!m_cache->Next(&m_cursor, &page, &jump))
+            return false;
+        m_splicer.Add(std::move(page), jump, &pages);
+    }
+    m_out.clear();
+    m_outPosition = 0;
+    for (const OggPage& page : pages)
+        m_out.insert(m_out.end(), page.Bytes().begin(), page.Bytes().end());
+    return !pages.empty();
+}
+
 bool StreamFeed::FillLocked()
 {
+    if (m_onCache) {
+        if (m_livePagesWaiting < kPagesToRejoin)
+            return FillFromCacheLocked();
+        SetOnCacheLocked(false);
+    }
+    if (m_queue.empty()) {
+        // Caught up, and the server has gone quiet: play what was kept.
+        if (m_splicer.Started() && m_cache->HasAudio() &&
+            std::chrono::steady_clock::now() - m_lastLivePage > kLiveSilence) {
+            SetOnCacheLocked(true);
+            return FillFromCacheLocked();
+        }
+        return false;
+    }
     std::vector<OggPage> pages;
     while (pages.empty() && !m_queue.empty()) {
         Entry entry = std::move(m_queue.front());

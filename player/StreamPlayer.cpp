@@ -1,5 +1,6 @@
 #include "player/StreamPlayer.h"
 
+#include "player/PageCache.h"
 #include "player/StreamFeed.h"
 #include "player/StreamFetcher.h"
 
@@ -70,7 +71,11 @@ void StreamPlayer::Open(const char* address)
     if (!m_instance)
         return;
     EndFetch();
-    auto feed = std::make_unique<StreamFeed>();
+    auto feed = std::make_unique<StreamFeed>(CacheFor(StreamFetcher::RequestFor(m_address).url));
+    feed->SetCacheUseChanged([this](bool onCache) {
+        if (m_cacheUseChanged)
+            m_cacheUseChanged(onCache, m_cacheUseData);
+    });
     libvlc_media_t* previous = m_media;
     m_media = libvlc_media_new_callbacks(m_instance, StreamFeed::OpenCallback, StreamFeed::ReadCallback,
                                          StreamFeed::SeekCallback, StreamFeed::CloseCallback, feed.get());
@@ -122,4 +127,39 @@ int StreamPlayer::Volume() const
 int StreamPlayer::Requests() const
 {
     return m_fetcher ? m_fetcher->Requests() : 0;
+}
+
+void StreamPlayer::AttachCacheUseChanged(void (*callback)(bool, void*), void* userData)
+{
+    m_cacheUseChanged = callback;
+    m_cacheUseData = userData;
+}
+
+bool StreamPlayer::PlayingFromCache() const
+{
+    return m_feed && m_feed->PlayingFromCache();
+}
+
+std::size_t StreamPlayer::CacheBytes() const
+{
+    return m_feed ? m_feed->CacheBytes() : 0;
+}
+
+std::shared_ptr<PageCache> StreamPlayer::CacheFor(const std::string& url)
+{
+    for (auto it = m_caches.begin(); it != m_caches.end(); ++it) {
+        if (it->first == url) {
+            m_caches.splice(m_caches.begin(), m_caches, it);
+            return m_caches.front().second;
+        }
+    }
+    m_caches.emplace_front(url, std::make_shared<PageCache>(kCacheBytesPerChannel));
+    if (m_caches.size() > kCachedChannels)
+        m_caches.pop_back();
+    return m_caches.front().second;
+}
+
+bool StreamPlayer::Live() const
+{
+    return m_fetcher && m_fetcher->Live();
 }

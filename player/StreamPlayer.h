@@ -1,9 +1,12 @@
 #pragma once
 #include <vlc/vlc.h>
 
+#include <list>
 #include <memory>
 #include <string>
+#include <utility>
 
+class PageCache;
 class StreamFeed;
 class StreamFetcher;
 
@@ -29,11 +32,24 @@ public:
     const std::string& Address() const { return m_address; }
     // The volume the engine itself holds, 0 to 100; -1 while it has no audio output.
     int Volume() const;
+    // Called on a thread of the engine when playback goes over to the cache
+    // (true) or back to the stream server (false).
+    void AttachCacheUseChanged(void (*callback)(bool onCache, void* userData), void* userData);
+
     // Requests made to the stream server since the last start.
     int Requests() const;
+    bool PlayingFromCache() const;
+    // Whether the stream server sends now.
+    bool Live() const;
+    std::size_t CacheBytes() const;
 
 private:
+    // Caches are kept for the channels played last, the newest first.
+    static constexpr std::size_t kCachedChannels = 3;
+    static constexpr std::size_t kCacheBytesPerChannel = 24u << 20;
+
     void EndFetch();
+    std::shared_ptr<PageCache> CacheFor(const std::string& url);
 
     libvlc_instance_t* m_instance = nullptr;
     libvlc_media_player_t* m_mediaPlayer = nullptr;
@@ -44,4 +60,7 @@ private:
 
     std::unique_ptr<StreamFeed> m_feed;
     std::unique_ptr<StreamFetcher> m_fetcher;
+    std::list<std::pair<std::string, std::shared_ptr<PageCache>>> m_caches;
+    void (*m_cacheUseChanged)(bool, void*) = nullptr;
+    void* m_cacheUseData = nullptr;
 };

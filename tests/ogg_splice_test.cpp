@@ -3,6 +3,7 @@
 #include "player/OggPage.h"
 #include "player/OggPageSplitter.h"
 #include "player/OggStreamSplicer.h"
+#include "player/PageCache.h"
 #include "support/ServerProbe.h"
 
 #include <algorithm>
@@ -273,4 +274,64 @@ TEST_F(OggSpliceTest, SwitchesBetweenSourcesGiveOneValidStream)
         const std::string decoded = CommandOutput("oggdec -Q -o /dev/null '" + path + "' 2>&1", &status);
         EXPECT_EQ(status, 0) << decoded;
     }
+}
+
+TEST_F(OggSpliceTest, CacheKeepsTheNewestSegmentsEachWithHeadersAndLoopsAsOneStream)
+{
+    const std::size_t cap = 120000;
+    PageCache cache(cap, 30000);
+    // A live stream that has not ended: all but the last page.
+    const std::vector<OggPage> live(s_cut->begin(), s_cut->end() - 1);
+    std::int64_t liveNewest = -1;
+    for (const OggPage& page : live) {
+        cache.Add(page);
+        liveNewest = std::max(liveNewest, page.Granule());
+    }
+    ASSERT_TRUE(cache.HasAudio());
+    EXPECT_LE(cache.Bytes(), cap + 40000) << "the cap was not kept";
+
+    // Twice round the cache: every segment starts with headers, the newest
+    // pages are there, and the loop begins again at the oldest.
+    PageCache::Cursor cursor = cache.Oldest();
+    OggStreamSplicer splicer;
+    std::vector<OggPage> out;
+    std::vector<std::uint32_t> segmentStarts;
+
+    std::int64_t newestGranule = -1;
+    for (int round = 0; round < 2; ++round) {
+        std::size_t roundBytes = 0;
+        do {
+            OggPage page;
+            bool jump = false;
+            ASSERT_TRUE(cache.Next(&cursor, &page, &jump));
+            if (jump) {
+                EXPECT_TRUE(page.IsFirst()) << "a segment without its headers";
+                segmentStarts.push_back(page.Sequence());
+            }
+            newestGranule = std::max(newestGranule, page.Granule());
+            roundBytes += page.Size();
+            splicer.Add(std::move(page), jump, &out);
+        } while (roundBytes < cache.Bytes());
+        EXPECT_EQ(roundBytes, cache.Bytes());
+
+    }
+    EXPECT_GT(segmentStarts.size(), 4u);
+    EXPECT_EQ(newestGranule, liveNewest) << "the newest pages are missing";
+
+    // Ended here, as the reference tools want every stream to be.
+    std::int64_t lastGranule = 0;
+    for (const OggPage& page : out)
+        lastGranule = std::max(lastGranule, page.Granule());
+    out.push_back(OggPage::Closing(splicer.OutputSerial(), out.back().Sequence() + 1, lastGranule,
+                                   out.back().EndsInsidePacket(), true));
+    const std::string path = testing::TempDir() + "looped.ogg";
+    WriteFile(path, out);
+    int status = -1;
+    const std::string report = CommandOutput("ogginfo '" + path + "' 2>&1", &status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
+    int chains = 0;
+    for (const OggPage& page : out)
+        chains += page.IsFirst() ? 1 : 0;
+    EXPECT_EQ(chains, 1) << "the loop began a new stream";
 }

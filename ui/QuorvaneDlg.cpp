@@ -54,6 +54,7 @@ BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialogEx)
     ON_BN_CLICKED(IDC_STOP, &CQuorvaneDlg::OnBnClickedStop)
     ON_WM_TIMER()
     ON_WM_HSCROLL()
+    ON_MESSAGE(WM_CACHE_USE_CHANGED, &CQuorvaneDlg::OnCacheUseChanged)
 END_MESSAGE_MAP()
 
 BOOL CQuorvaneDlg::OnInitDialog()
@@ -74,6 +75,8 @@ BOOL CQuorvaneDlg::OnInitDialog()
 
     LoadSettings();
     m_player->AttachTimeChanged(TimeChangedCallback, this);
+    GetWindowTextW(m_strTitle);
+    m_player->AttachCacheUseChanged(CacheUseChangedCallback, this);
     LoadChannelCatalogue();
     LayoutControls();
     RestoreSelectedChannel();

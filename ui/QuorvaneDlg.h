@@ -9,6 +9,10 @@
 
 #include <atomic>
 
+// Posted from the engine's thread when playback goes over to the cache
+// (wParam 1) or back to the stream server (wParam 0).
+constexpr UINT WM_CACHE_USE_CHANGED = WM_APP + 1;
+
 class CQuorvaneDlg : public CDialogEx {
 public:
     explicit CQuorvaneDlg(CWnd* pParent = nullptr);
@@ -33,6 +37,7 @@ public:
     UINT_PTR m_watchdogTimer;
     StreamPlayer* m_player;
     std::atomic<bool> m_timeChanged;
+    CString m_strTitle;
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
@@ -50,6 +55,7 @@ protected:
     afx_msg void OnBnClickedStop();
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
+    afx_msg LRESULT OnCacheUseChanged(WPARAM wParam, LPARAM lParam);
 
     void LoadChannelCatalogue();
     void LoadSettings();
@@ -65,3 +71,5 @@ protected:
 
 // Attached to the engine's time-changed event; runs on the engine's thread.
 void TimeChangedCallback(const libvlc_event_t* event, void* userData);
+// Attached to the player's switches between server and cache; runs on the engine's thread.
+void CacheUseChangedCallback(bool onCache, void* userData);
