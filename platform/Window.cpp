@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScreen>
+#include <QThread>
 #include <QTimerEvent>
 #include <deque>
 
@@ -734,6 +735,15 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // Any thread may post; the window is looked up on the window thread,
+    // where windows are made and destroyed.
+    QCoreApplication* application = QCoreApplication::instance();
+    if (application && QThread::currentThread() != application->thread()) {
+        QMetaObject::invokeMethod(
+            application, [window, message, wParam, lParam] { PostMessageW(window, message, wParam, lParam); },
+            Qt::QueuedConnection);
+        return TRUE;
+    }
     const WindowHandle* handle = LiveWindow(window);
     if (!handle || !handle->widget)
         return FALSE;

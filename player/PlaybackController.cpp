@@ -8,6 +8,7 @@ namespace {
 
 constexpr UINT_PTR kWatchdogTimerId = 1;
 constexpr UINT kWatchdogPeriodMs = 5000;
+constexpr const char16_t* kOfflineTitle = u"Quorvane \u2013 offline, playing from cache";
 constexpr const char16_t* kPlaybackError =
     u"Błąd odtwarzania.\nSprawdź połączenie internetowe oraz wpisany login i hasło";
 
@@ -16,6 +17,18 @@ constexpr const char16_t* kPlaybackError =
 void TimeChangedCallback(const libvlc_event_t* /*event*/, void* userData)
 {
     static_cast<CQuorvaneDlg*>(userData)->m_timeChanged = true;
+}
+
+void CacheUseChangedCallback(bool onCache, void* userData)
+{
+    static_cast<CQuorvaneDlg*>(userData)->PostMessage(WM_CACHE_USE_CHANGED, onCache ? 1 : 0);
+}
+
+// The title says so while the music comes from the cache; no box.
+LRESULT CQuorvaneDlg::OnCacheUseChanged(WPARAM wParam, LPARAM)
+{
+    SetWindowTextW(wParam ? CString(kOfflineTitle) : m_strTitle);
+    return 0;
 }
 
 // Steps 1 to 3 of a face change; the caller frees the picture.

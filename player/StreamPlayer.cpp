@@ -1,61 +1,16 @@
 #include "player/StreamPlayer.h"
 
 #include "platform/SecureMemory.h"
-#include "player/StreamAddressCredentials.h"
+#include "player/PageCache.h"
+#include "player/StreamFeed.h"
+#include "player/StreamFetcher.h"
 
-#include <cstdio>
-#include <cstring>
-#include <vector>
+#include <iterator>
 
 namespace {
 
-// Scheme, host and port of the address the engine last began to fetch on this thread.
-thread_local AddressOrigin t_fetchedOrigin;
-
-// The engine's messages quote addresses, user information included: none is kept.
-// It names every address it begins to fetch, the targets of redirects included,
-// and asks for a login on that same thread: that tells which server asks.
-void WatchLog(void*, int, const libvlc_log_t*, const char* format, va_list arguments)
-{
-    static constexpr char kCreatingAccess[] = "creating access: ";
-    constexpr std::size_t kPrefixLength = sizeof kCreatingAccess - 1;
-    if (!format || std::strncmp(format, kCreatingAccess, kPrefixLength) != 0)
-        return;
-    va_list measuring;
-    va_copy(measuring, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, measuring);
-    va_end(measuring);
-    if (length <= 0) {
-        t_fetchedOrigin = AddressOrigin();
-        return;
-    }
-    std::vector<char> text(static_cast<std::size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    std::string_view address = std::string_view(text.data(), static_cast<std::size_t>(length)).substr(kPrefixLength);
-    // A streaming server's answer makes the engine hand the address over from one
-    // HTTP access to another as "icyx://" (user information dropped): the same
-    // HTTP to the same host and port.
-    static constexpr std::string_view kIcyScheme = "icyx://";
-    const bool icy = address.compare(0, kIcyScheme.size(), kIcyScheme) == 0;
-    if (icy)
-        address.remove_prefix(kIcyScheme.size());
-    t_fetchedOrigin = OriginOfAddress(icy ? "http://" + std::string(address) : address);
-    SecureZeroMemory(text.data(), text.size());
-}
-
-void IgnoreError(void*, const char*, const char*) {}
-
-void DismissQuestion(void*, libvlc_dialog_id* id, const char*, const char*, libvlc_dialog_question_type,
-                     const char*, const char*, const char*)
-{
-    libvlc_dialog_dismiss(id);
-}
-void IgnoreProgress(void*, libvlc_dialog_id*, const char*, const char*, bool, float, const char*) {}
-void DismissCancelled(void*, libvlc_dialog_id* id)
-{
-    libvlc_dialog_dismiss(id);
-}
-void IgnoreProgressUpdate(void*, libvlc_dialog_id*, float, const char*) {}
+// The engine's messages may quote what it was given: drop them all.
+void DiscardLog(void*, int, const libvlc_log_t*, const char*, va_list) {}
 
 // The address's last path segment: the name the engine gives a media that has
 // no title of its own.
@@ -89,20 +44,23 @@ std::string StreamTitle(libvlc_media_t* media, const std::string& address)
     return title;
 }
 
-const char* const kEngineArguments[] = {"-I", "dumy", "--ignore-config", "--plugin-path=./plugins"};
+// The engine reads ahead only a little of what the feed holds, so a switch
+// of source is heard soon after it is made.
+const char* const kEngineArguments[] = {"-I",
+                                        "dumy",
+                                        "--ignore-config",
+                                        "--plugin-path=./plugins",
+                                        "--prefetch-buffer-size=32",
+                                        "--prefetch-read-size=8192"};
 
 } // namespace
 
 StreamPlayer::StreamPlayer()
 {
-    m_instance = libvlc_new(4, kEngineArguments);
+    m_instance = libvlc_new(static_cast<int>(std::size(kEngineArguments)), kEngineArguments);
     if (!m_instance)
         return;
-    libvlc_log_set(m_instance, WatchLog, nullptr);
-    static const libvlc_dialog_cbs dialogCallbacks = {
-        IgnoreError, LoginRequested, DismissQuestion, IgnoreProgress, DismissCancelled, IgnoreProgressUpdate,
-    };
-    libvlc_dialog_set_callbacks(m_instance, &dialogCallbacks, this);
+    libvlc_log_set(m_instance, DiscardLog, nullptr);
 
     m_mediaPlayer = libvlc_media_player_new(m_instance);
     if (!m_mediaPlayer)
@@ -115,6 +73,7 @@ StreamPlayer::StreamPlayer()
 
 StreamPlayer::~StreamPlayer()
 {
+    EndFetch();
     if (m_mediaPlayer)
         libvlc_media_player_release(m_mediaPlayer);
     if (m_media)
@@ -128,10 +87,6 @@ void StreamPlayer::ForgetAddress()
 {
     SecureZeroMemory(m_address.data(), m_address.size());
     m_address.clear();
-    std::lock_guard<std::mutex> guard(m_credentialsLock);
-    SecureZeroMemory(m_credentials.login.data(), m_credentials.login.size());
-    SecureZeroMemory(m_credentials.password.data(), m_credentials.password.size());
-    m_credentials = Credentials();
 }
 
 void StreamPlayer::AttachTimeChanged(libvlc_callback_t callback, void* userData)
@@ -141,43 +96,53 @@ void StreamPlayer::AttachTimeChanged(libvlc_callback_t callback, void* userData)
         libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, callback, userData);
 }
 
+void StreamPlayer::EndFetch()
+{
+    // The engine's read returns only once the feed quits; stop waits for it.
+    if (m_feed)
+        m_feed->Quit();
+    if (m_fetcher)
+        m_fetcher->Stop();
+}
+
 void StreamPlayer::Open(const char* address)
 {
     if (!address)
         return;
     ForgetAddress();
-    AddressCredentials credentials = CredentialsFromAddress(address);
-    {
-        std::lock_guard<std::mutex> guard(m_credentialsLock);
-        m_credentials.origin = OriginOfAddress(address);
-        m_credentials.login.swap(credentials.login);
-        m_credentials.password.swap(credentials.password);
-        m_credentials.offered = false;
-    }
+    m_address = address;
+    if (!m_instance)
+        return;
+    EndFetch();
+    auto feed = std::make_unique<StreamFeed>(CacheFor(StreamFetcher::RequestFor(m_address).url));
+    feed->SetCacheUseChanged([this](bool onCache) {
+        if (m_cacheUseChanged)
+            m_cacheUseChanged(onCache, m_cacheUseData);
+    });
     libvlc_media_t* previous = m_media;
     if (previous)
         libvlc_event_detach(libvlc_media_event_manager(previous), libvlc_MediaMetaChanged, MetaChanged, this);
-    // The address is a network location, not a file path.
-    m_media = m_instance ? libvlc_media_new_location(m_instance, address) : nullptr;
+    m_media = libvlc_media_new_callbacks(m_instance, StreamFeed::OpenCallback, StreamFeed::ReadCallback,
+                                         StreamFeed::SeekCallback, StreamFeed::CloseCallback, feed.get());
     bool titleCleared = false;
     {
         std::lock_guard<std::mutex> guard(m_nowPlayingLock);
         m_nowPlayingMedia = m_media;
-        m_nowPlayingAddress = address;
+        m_nowPlayingAddress = StreamFetcher::RequestFor(m_address).url;
         titleCleared = !m_nowPlaying.empty();
         m_nowPlaying.clear();
     }
     if (titleCleared && m_nowPlayingChanged)
         m_nowPlayingChanged(m_nowPlayingUserData);
-    if (m_media) {
-        libvlc_media_add_option(m_media, ":keystore=memory");
+    if (m_media)
         libvlc_event_attach(libvlc_media_event_manager(m_media), libvlc_MediaMetaChanged, MetaChanged, this);
-    }
     if (m_mediaPlayer)
         libvlc_media_player_set_media(m_mediaPlayer, m_media);
     if (previous)
         libvlc_media_release(previous);
-    m_address = address;
+    // The earlier feed is out of the engine's hands only now.
+    m_fetcher = std::make_unique<StreamFetcher>(feed.get());
+    m_feed = std::move(feed);
 }
 
 void StreamPlayer::AttachNowPlayingChanged(void (*callback)(void*), void* userData)
@@ -231,18 +196,25 @@ void StreamPlayer::RefreshNowPlaying(libvlc_media_t* media)
 
 void StreamPlayer::Play()
 {
-    if (m_mediaPlayer)
-        libvlc_media_player_play(m_mediaPlayer);
+    if (!m_mediaPlayer)
+        return;
+    if (m_fetcher && !m_fetcher->Running()) {
+        m_feed->Reset();
+        m_fetcher->Start(StreamFetcher::RequestFor(m_address));
+    }
+    libvlc_media_player_play(m_mediaPlayer);
 }
 
 void StreamPlayer::Pause()
 {
+    // The connection stays: a second pause goes on with the live stream.
     if (m_mediaPlayer)
         libvlc_media_player_pause(m_mediaPlayer);
 }
 
 void StreamPlayer::Stop()
 {
+    EndFetch();
     if (m_mediaPlayer)
         libvlc_media_player_stop(m_mediaPlayer);
 }
@@ -258,28 +230,42 @@ int StreamPlayer::Volume() const
     return m_mediaPlayer ? libvlc_audio_get_volume(m_mediaPlayer) : -1;
 }
 
-// Icecast's answer sends the engine through a module that drops the address's user
-// information and asks for a login instead: answer once per Open with the
-// credentials of that address, and refuse any retry so wrong ones end the attempt.
-// Only the server of that address gets them: a login asked for by any other
-// scheme, host or port (a redirect's target) is refused.
-void StreamPlayer::LoginRequested(void* data, libvlc_dialog_id* id, const char*, const char*, const char*, bool)
+int StreamPlayer::Requests() const
 {
-    auto* self = static_cast<StreamPlayer*>(data);
-    std::string login;
-    std::string password;
-    {
-        std::lock_guard<std::mutex> guard(self->m_credentialsLock);
-        if (self->m_credentials.offered || self->m_credentials.login.empty() ||
-            !SameOrigin(t_fetchedOrigin, self->m_credentials.origin)) {
-            libvlc_dialog_dismiss(id);
-            return;
+    return m_fetcher ? m_fetcher->Requests() : 0;
+}
+
+void StreamPlayer::AttachCacheUseChanged(void (*callback)(bool, void*), void* userData)
+{
+    m_cacheUseChanged = callback;
+    m_cacheUseData = userData;
+}
+
+bool StreamPlayer::PlayingFromCache() const
+{
+    return m_feed && m_feed->PlayingFromCache();
+}
+
+std::size_t StreamPlayer::CacheBytes() const
+{
+    return m_feed ? m_feed->CacheBytes() : 0;
+}
+
+std::shared_ptr<PageCache> StreamPlayer::CacheFor(const std::string& url)
+{
+    for (auto it = m_caches.begin(); it != m_caches.end(); ++it) {
+        if (it->first == url) {
+            m_caches.splice(m_caches.begin(), m_caches, it);
+            return m_caches.front().second;
         }
-        self->m_credentials.offered = true;
-        login = self->m_credentials.login;
-        password = self->m_credentials.password;
     }
-    libvlc_dialog_post_login(id, login.c_str(), password.c_str(), false);
-    SecureZeroMemory(login.data(), login.size());
-    SecureZeroMemory(password.data(), password.size());
+    m_caches.emplace_front(url, std::make_shared<PageCache>(kCacheBytesPerChannel));
+    if (m_caches.size() > kCachedChannels)
+        m_caches.pop_back();
+    return m_caches.front().second;
+}
+
+bool StreamPlayer::Live() const
+{
+    return m_fetcher && m_fetcher->Live();
 }

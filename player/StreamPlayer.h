@@ -1,13 +1,20 @@
 #pragma once
-#include "player/StreamAddressCredentials.h"
-
 #include <vlc/vlc.h>
 
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
+
+class PageCache;
+class StreamFeed;
+class StreamFetcher;
 
 // The player's only contact with the engine: one engine instance and one media
-// player for the life of the main window.
+// player for the life of the main window. The stream itself is fetched here
+// and handed to the engine, so the credentials go to the stream server alone
+// and a dropped connection is taken up again without the engine noticing.
 class StreamPlayer {
 public:
     StreamPlayer();
@@ -30,19 +37,26 @@ public:
     int Volume() const;
     // What the stream says is playing now (UTF-8), "" while it says nothing. Any thread.
     std::string NowPlaying() const;
+    // Called on a thread of the engine when playback goes over to the cache
+    // (true) or back to the stream server (false).
+    void AttachCacheUseChanged(void (*callback)(bool onCache, void* userData), void* userData);
+
+    // Requests made to the stream server since the last start.
+    int Requests() const;
+    bool PlayingFromCache() const;
+    // Whether the stream server sends now.
+    bool Live() const;
+    std::size_t CacheBytes() const;
 
 private:
-    struct Credentials {
-        AddressOrigin origin; // of the address opened: the only server they go to
-        std::string login;
-        std::string password;
-        bool offered = false;
-    };
+    // Caches are kept for the channels played last, the newest first.
+    static constexpr std::size_t kCachedChannels = 3;
+    static constexpr std::size_t kCacheBytesPerChannel = 24u << 20;
 
-    // Wipes and drops the last address and its credentials.
+    void EndFetch();
+    // Wipes and drops the last address.
     void ForgetAddress();
-    static void LoginRequested(void* data, libvlc_dialog_id* id, const char* title, const char* text,
-                               const char* defaultUser, bool askStore);
+    std::shared_ptr<PageCache> CacheFor(const std::string& url);
 
     libvlc_instance_t* m_instance = nullptr;
     libvlc_media_player_t* m_mediaPlayer = nullptr;
@@ -63,7 +77,9 @@ private:
     void (*m_nowPlayingChanged)(void*) = nullptr;
     void* m_nowPlayingUserData = nullptr;
 
-    // The engine asks for credentials from its own threads.
-    std::mutex m_credentialsLock;
-    Credentials m_credentials;
+    std::unique_ptr<StreamFeed> m_feed;
+    std::unique_ptr<StreamFetcher> m_fetcher;
+    std::list<std::pair<std::string, std::shared_ptr<PageCache>>> m_caches;
+    void (*m_cacheUseChanged)(bool, void*) = nullptr;
+    void* m_cacheUseData = nullptr;
 };

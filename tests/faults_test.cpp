@@ -82,33 +82,48 @@ protected:
     bool m_serverChanged = false;
 };
 
-TEST_F(StreamFaultsTest, ServerStoppingMidStreamIsSurvivedAndTheNextPlayWorks)
+TEST_F(StreamFaultsTest, ServerGoneMidStreamTheCachePlaysTheTitleSaysSoAndLiveReturnsByItself)
 {
+    const std::string offline = "Quorvane \u2013 offline, playing from cache";
     TestableQuorvaneDlg dlg;
     const INT_PTR result = RunModal(
         dlg,
         [&] {
+            const std::string title = Text(dlg);
+            ASSERT_NE(title, offline);
             TypeCredentials(dlg, g_server->login(), g_server->password());
             ClickButton(dlg.m_btnPlay);
             ExpectPlays(dlg, "/pub1.ogg");
             // The watchdog has looked and found playback.
             ASSERT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 7000));
 
+            // The server goes: the music goes on from the cache, the title says
+            // so, and no box opens.
             g_server->stop();
-            // The engine runs dry: its time stops advancing while the window goes on.
-            bool stalled = false;
-            for (int attempt = 0; attempt < 15 && !stalled; ++attempt) {
+            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == offline; }, 20000)) << Text(dlg);
+            for (int second = 0; second < 3; ++second) {
                 dlg.m_timeChanged = false;
-                Wait(1500);
-                stalled = !dlg.m_timeChanged;
+                EXPECT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 2000)) << "silent while offline";
             }
-            EXPECT_TRUE(stalled) << "playback time still advances with the server gone";
-            // A stream that ends after the watchdog looked is not reported.
             EXPECT_TRUE(m_boxes.empty());
+
+            // It comes back: the same subscriber listens live again, untouched.
+            g_server->start();
+            ExpectPlays(dlg, "/pub1.ogg");
+            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == title; }, 20000)) << Text(dlg);
+
+            // Gone again, and stop pressed: the cache ends at once too.
+            g_server->stop();
+            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == offline; }, 20000)) << Text(dlg);
             EXPECT_LT(MillisecondsOf([&] { ClickButton(dlg.m_btnStop); }), kPromptMs);
+            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == title; }, 2000)) << Text(dlg);
+            Wait(500);
+            dlg.m_timeChanged = false;
+            Wait(1500);
+            EXPECT_FALSE(dlg.m_timeChanged) << "still sounding after stop";
 
             g_server->start();
-            // Nothing starts by itself once the server is back.
+            // Nothing starts by itself after a stop.
             Wait(1500);
             EXPECT_EQ(ListenerCount(*g_server), 0);
             ClickButton(dlg.m_btnPlay);
@@ -118,7 +133,7 @@ TEST_F(StreamFaultsTest, ServerStoppingMidStreamIsSurvivedAndTheNextPlayWorks)
             ClickButton(dlg.m_btnStop);
             dlg.EndDialog(IDCANCEL);
         },
-        90000);
+        150000);
     EXPECT_EQ(result, IDCANCEL);
 }
 
@@ -271,11 +286,8 @@ TEST_F(StreamFaultsTest, RefusedCredentialsAreNotRetriedInAStorm)
         60000);
     EXPECT_EQ(m_boxes.size(), 1u);
     std::printf("refused requests for 3 presses of play: %d\n", refusedAtBox);
-    // Every press reaches the server, and asks at most three times: the
-    // address's credentials, the player's one answer to the engine's login
-    // question, and the engine's older HTTP module once more.
-    EXPECT_GE(refusedAtBox, 3);
-    EXPECT_LE(refusedAtBox, 3 * 3);
+    // Every press reaches the server once; a refused login is not asked again.
+    EXPECT_EQ(refusedAtBox, 3);
     EXPECT_EQ(refusedLater, refusedAtBox);
     EXPECT_EQ(CountRequests(*g_server, login, 200, "", logMark), 0);
 }

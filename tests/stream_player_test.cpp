@@ -140,8 +140,7 @@ TEST_F(StreamPlayerTest, WrongPasswordNeverPlaysAndIsNotRetriedEndlessly)
     }
     EXPECT_EQ(changes.count, 0);
     const int refused = LoggedRequests(*s_server, "/pub2.ogg", "401") - refusedBefore;
-    EXPECT_GE(refused, 1);
-    EXPECT_LE(refused, 5) << "the engine kept asking the server";
+    EXPECT_EQ(refused, 1) << "a refused login was asked again";
 }
 
 // The volume is the engine's own, read back from it: before any stream, while
@@ -214,6 +213,37 @@ TEST_F(StreamPlayerTest, OpenWhilePlayingSwitchesStreams)
     EXPECT_TRUE(WaitFor([&] { return LoggedRequests(*s_server, "/pub3.ogg", "200") > pub3Closed; }, 5000ms));
     changes.count = 0;
     EXPECT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+}
+
+// A pause holds the sound, not the subscription: the connection stays, and the
+// second pause goes on from it without asking the server again.
+TEST_F(StreamPlayerTest, PauseKeepsTheListenerConnectedAndASecondPauseResumes)
+{
+    TimeChanges changes;
+    StreamPlayer player;
+    player.AttachTimeChanged(TimeChanges::Callback, &changes);
+    const int closedBefore = LoggedRequests(*s_server, "/restaurant.ogg", "200");
+    player.Open(Address(*s_server, "/restaurant.ogg", s_server->password()).c_str());
+    player.Play();
+    ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+
+    player.Pause();
+    // The engine may report a change already on its way; after that, none.
+    int paused = -1;
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            const int now = changes.count;
+            std::this_thread::sleep_for(1500ms);
+            paused = changes.count;
+            return paused == now;
+        },
+        8000ms));
+    player.Pause();
+    EXPECT_TRUE(WaitFor([&] { return changes.count > paused; }, 5000ms));
+    EXPECT_EQ(player.Requests(), 1);
+    EXPECT_EQ(LoggedRequests(*s_server, "/restaurant.ogg", "200"), closedBefore) << "the connection ended";
+    player.Stop();
+    EXPECT_TRUE(WaitFor([&] { return LoggedRequests(*s_server, "/restaurant.ogg", "200") > closedBefore; }, 5000ms));
 }
 
 TEST_F(StreamPlayerTest, DestructionWhilePlayingStopsPlaybackAndCallbacks)

@@ -8,6 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
   libvlc-dev vlc-plugin-base
   libsodium-dev
+  libcurl4-openssl-dev
   libgtest-dev
   icecast2 ezstream vorbis-tools sox libsox-fmt-all espeak-ng
   xvfb xdotool x11-utils imagemagick desktop-file-utils openbox

@@ -60,6 +60,7 @@ BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialogEx)
     ON_WM_TIMER()
     ON_WM_HSCROLL()
     ON_NOTIFY(NM_DBLCLK, IDC_CHANNEL_LIST, &CQuorvaneDlg::OnDblclkChannelList)
+    ON_MESSAGE(WM_CACHE_USE_CHANGED, &CQuorvaneDlg::OnCacheUseChanged)
 END_MESSAGE_MAP()
 
 BOOL CQuorvaneDlg::OnInitDialog()
@@ -80,6 +81,8 @@ BOOL CQuorvaneDlg::OnInitDialog()
 
     LoadSettings();
     m_player->AttachTimeChanged(TimeChangedCallback, this);
+    GetWindowTextW(m_strTitle);
+    m_player->AttachCacheUseChanged(CacheUseChangedCallback, this);
     LoadChannelCatalogue();
     LayoutControls();
     RestoreSelectedChannel();

@@ -13,6 +13,10 @@
 // The name the player goes by on the desktop: its bus name, lock and launcher entry.
 constexpr const char* kDesktopName = "quorvane";
 
+// Posted from the engine's thread when playback goes over to the cache
+// (wParam 1) or back to the stream server (wParam 0).
+constexpr UINT WM_CACHE_USE_CHANGED = WM_APP + 1;
+
 class CQuorvaneDlg : public CDialogEx, public MediaControlsHandler {
 public:
     explicit CQuorvaneDlg(CWnd* pParent = nullptr);
@@ -37,6 +41,7 @@ public:
     UINT_PTR m_watchdogTimer;
     StreamPlayer* m_player;
     std::atomic<bool> m_timeChanged;
+    CString m_strTitle;
 
     // The desktop's media controls, published once the window is open.
     MediaControls* m_mediaControls;
@@ -75,6 +80,7 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnDblclkChannelList(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg LRESULT OnCacheUseChanged(WPARAM wParam, LPARAM lParam);
 
     void LoadChannelCatalogue();
     void LoadSettings();
@@ -96,3 +102,5 @@ protected:
 
 // Attached to the engine's time-changed event; runs on the engine's thread.
 void TimeChangedCallback(const libvlc_event_t* event, void* userData);
+// Attached to the player's switches between server and cache; runs on the engine's thread.
+void CacheUseChangedCallback(bool onCache, void* userData);

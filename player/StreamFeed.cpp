@@ -1,0 +1,256 @@
+#include "player/StreamFeed.h"
+
+#include <cstring>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// The server counts as gone after this long without a page, once the engine
+// has read everything; it counts as back after this many new audio pages.
+constexpr auto kLiveSilence = 500ms;
+constexpr int kPagesToRejoin = 3;
+
+} // namespace
+
+void StreamFeed::Reset()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    SetOnCacheLocked(false);
+    m_lastLivePage = std::chrono::steady_clock::now();
+    m_quit = false;
+    m_queue.clear();
+    m_queuedBytes = 0;
+    m_headers.clear();
+    m_collecting.clear();
+    m_inHeaders = false;
+    m_splicer.Reset();
+    m_out.clear();
+    m_outPosition = 0;
+    m_position = 0;
+}
+
+void StreamFeed::Quit()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_quit = true;
+        SetOnCacheLocked(false);
+    }
+    m_wake.notify_all();
+}
+
+void StreamFeed::PushLive(OggPage page, bool jump)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_quit)
+            return;
+        // Header pages: the first page of a chain and the pages of granule 0 after it.
+        bool header = false;
+        if (page.IsFirst()) {
+            m_collecting.clear();
+            m_inHeaders = true;
+        }
+        if (m_inHeaders && (page.IsFirst() || page.Granule() == 0)) {
+            header = true;
+            m_collecting.push_back(page);
+        } else if (m_inHeaders) {
+            m_inHeaders = false;
+            m_headers.swap(m_collecting);
+            m_collecting.clear();
+        }
+        m_cache->Add(page);
+        m_lastLivePage = std::chrono::steady_clock::now();
+        if (m_onCache && !header)
+            ++m_livePagesWaiting;
+        m_queuedBytes += page.Size();
+        m_queue.push_back(Entry{std::move(page), jump, header});
+        while (m_queuedBytes > kMaxQueuedBytes && m_queue.size() > 1)
+            DropOldestLocked();
+    }
+    m_wake.notify_all();
+}
+
+void StreamFeed::DropOldestLocked()
+{
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if (it->header)
+            continue;
+        m_queuedBytes -= it->page.Size();
+        auto next = m_queue.erase(it);
+        if (next != m_queue.end())
+            next->jump = true;
+        return;
+    }
+    // Nothing but headers: drop the oldest anyway.
+    m_queuedBytes -= m_queue.front().page.Size();
+    m_queue.pop_front();
+    if (!m_queue.empty())
+        m_queue.front().jump = true;
+}
+
+std::size_t StreamFeed::QueuedBytes() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_queuedBytes;
+}
+
+std::uint64_t StreamFeed::BytesRead() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_position;
+}
+
+void StreamFeed::Opened()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    // The engine reads from the start: the current chain's headers come first.
+    m_splicer.Reset();
+    m_out.clear();
+    m_outPosition = 0;
+    m_position = 0;
+    for (auto it = m_headers.rbegin(); it != m_headers.rend(); ++it) {
+        m_queuedBytes += it->Size();
+        m_queue.push_front(Entry{*it, false, true});
+    }
+    if (!m_queue.empty())
+        m_queue.front().jump = true;
+}
+
+void StreamFeed::SetCacheUseChanged(std::function<void(bool)> callback)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_cacheUseChanged = std::move(callback);
+}
+
+bool StreamFeed::PlayingFromCache() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_onCache;
+}
+
+std::size_t StreamFeed::CacheBytes() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_cache->Bytes();
+}
+
+void StreamFeed::SetOnCacheLocked(bool onCache)
+{
+    if (m_onCache == onCache)
+        return;
+    m_onCache = onCache;
+    m_livePagesWaiting = 0;
+    if (onCache) {
+        m_cursor = m_cache->Oldest();
+    } else {
+        // Back to the server at its newest pages: what it sent on connecting
+        // is older than what is live now.
+        std::size_t audio = 0;
+        for (auto it = m_queue.rbegin(); it != m_queue.rend();) {
+            if (it->header || audio < static_cast<std::size_t>(kPagesToRejoin)) {
+                audio += it->header ? 0 : 1;
+                ++it;
+                continue;
+            }
+            m_queuedBytes -= it->page.Size();
+            it = std::make_reverse_iterator(m_queue.erase(std::next(it).base()));
+        }
+        if (!m_queue.empty())
+            m_queue.front().jump = true;
+    }
+    if (m_cacheUseChanged)
+        m_cacheUseChanged(onCache);
+}
+
+bool StreamFeed::FillFromCacheLocked()
+{
+    std::vector<OggPage> pages;
+    for (int attempt = 0; pages.empty() && attempt < 64; ++attempt) {
+        OggPage page;
+        bool jump = false;
+        if (!m_cache->Next(&m_cursor, &page, &jump))
+            return false;
+        m_splicer.Add(std::move(page), jump, &pages);
+    }
+    m_out.clear();
+    m_outPosition = 0;
+    for (const OggPage& page : pages)
+        m_out.insert(m_out.end(), page.Bytes().begin(), page.Bytes().end());
+    return !pages.empty();
+}
+
+bool StreamFeed::FillLocked()
+{
+    if (m_onCache) {
+        if (m_livePagesWaiting < kPagesToRejoin)
+            return FillFromCacheLocked();
+        SetOnCacheLocked(false);
+    }
+    if (m_queue.empty()) {
+        // Caught up, and the server has gone quiet: play what was kept.
+        if (m_splicer.Started() && m_cache->HasAudio() &&
+            std::chrono::steady_clock::now() - m_lastLivePage > kLiveSilence) {
+            SetOnCacheLocked(true);
+            return FillFromCacheLocked();
+        }
+        return false;
+    }
+    std::vector<OggPage> pages;
+    while (pages.empty() && !m_queue.empty()) {
+        Entry entry = std::move(m_queue.front());
+        m_queue.pop_front();
+        m_queuedBytes -= entry.page.Size();
+        m_splicer.Add(std::move(entry.page), entry.jump, &pages);
+    }
+    if (pages.empty())
+        return false;
+    m_out.clear();
+    m_outPosition = 0;
+    for (const OggPage& page : pages)
+        m_out.insert(m_out.end(), page.Bytes().begin(), page.Bytes().end());
+    return true;
+}
+
+ssize_t StreamFeed::Read(unsigned char* buffer, std::size_t length)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    for (;;) {
+        if (m_quit)
+            return 0;
+        if (m_outPosition < m_out.size() || FillLocked()) {
+            const std::size_t count = std::min(length, m_out.size() - m_outPosition);
+            std::memcpy(buffer, m_out.data() + m_outPosition, count);
+            m_outPosition += count;
+            m_position += count;
+            return static_cast<ssize_t>(count);
+        }
+        m_wake.wait_for(guard, std::chrono::milliseconds(100));
+    }
+}
+
+int StreamFeed::OpenCallback(void* opaque, void** data, std::uint64_t* size)
+{
+    auto* feed = static_cast<StreamFeed*>(opaque);
+    feed->Opened();
+    *data = feed;
+    *size = UINT64_MAX;
+    return 0;
+}
+
+ssize_t StreamFeed::ReadCallback(void* data, unsigned char* buffer, std::size_t length)
+{
+    return static_cast<StreamFeed*>(data)->Read(buffer, length);
+}
+
+// Only a seek to where the engine already is succeeds; a seek callback that
+// exists at all keeps the engine from treating the input as a live source.
+int StreamFeed::SeekCallback(void* data, std::uint64_t offset)
+{
+    auto* feed = static_cast<StreamFeed*>(data);
+    std::lock_guard<std::mutex> guard(feed->m_lock);
+    return offset == feed->m_position ? 0 : -1;
+}
+
+void StreamFeed::CloseCallback(void*) {}

@@ -1,0 +1,90 @@
+#pragma once
+#include "player/OggPage.h"
+#include "player/OggStreamSplicer.h"
+#include "player/PageCache.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <sys/types.h>
+#include <vector>
+
+// What the engine reads: whole pages handed in by the fetcher, rewritten into
+// one logical stream. The engine's read blocks until there is something to
+// read and ends only when the feed is told to quit. When the server has sent
+// nothing new for a moment and the engine has read everything, the feed goes
+// on with the pages kept in the cache, and back to the server's pages once
+// several new ones are in.
+class StreamFeed {
+public:
+    // Pages not yet read beyond this are dropped oldest first (the engine paused).
+    static constexpr std::size_t kMaxQueuedBytes = 1 << 20;
+
+    // The channel's cache, kept by the owner from one start to the next.
+    explicit StreamFeed(std::shared_ptr<PageCache> cache) : m_cache(std::move(cache)) {}
+
+    // Ready for a new start: nothing queued, the stream begins anew.
+    void Reset();
+    // Ends every read now and until the next Reset.
+    void Quit();
+    // A page from the server; jump when it does not follow the previous one.
+    void PushLive(OggPage page, bool jump);
+
+    // Called, under the feed's lock, when the feed goes over to the cache
+    // (true) or back to the server (false).
+    void SetCacheUseChanged(std::function<void(bool)> callback);
+    bool PlayingFromCache() const;
+    std::size_t CacheBytes() const;
+
+    std::size_t QueuedBytes() const;
+    std::uint64_t BytesRead() const;
+
+    // The engine's media callbacks; opaque is the feed.
+    static int OpenCallback(void* opaque, void** data, std::uint64_t* size);
+    static ssize_t ReadCallback(void* data, unsigned char* buffer, std::size_t length);
+    static int SeekCallback(void* data, std::uint64_t offset);
+    static void CloseCallback(void* data);
+
+private:
+    struct Entry {
+        OggPage page;
+        bool jump;
+        bool header;
+    };
+
+    void Opened();
+    ssize_t Read(unsigned char* buffer, std::size_t length);
+    bool FillLocked();
+    bool FillFromCacheLocked();
+    void SetOnCacheLocked(bool onCache);
+    void DropOldestLocked();
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_quit = false;
+    std::deque<Entry> m_queue;
+    std::size_t m_queuedBytes = 0;
+
+    // The header pages of the chain the server sends now, for an engine that
+    // opens the stream again and must begin with them.
+    std::vector<OggPage> m_headers;
+    std::vector<OggPage> m_collecting;
+    bool m_inHeaders = false;
+
+    std::shared_ptr<PageCache> m_cache;
+    PageCache::Cursor m_cursor;
+    bool m_onCache = false;
+    int m_livePagesWaiting = 0;
+    std::chrono::steady_clock::time_point m_lastLivePage = std::chrono::steady_clock::now();
+    std::function<void(bool)> m_cacheUseChanged;
+
+    OggStreamSplicer m_splicer;
+    std::vector<std::uint8_t> m_out;
+    std::size_t m_outPosition = 0;
+    std::uint64_t m_position = 0;
+};

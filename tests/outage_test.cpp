@@ -1,0 +1,217 @@
+// Outages of the stream server while a channel plays: the music goes on from
+// the cache without a pause of the engine's time, and the same subscriber is
+// back on the live stream once the server is, with nobody touching anything.
+#include "player/StreamPlayer.h"
+#include "support/DemoServer.h"
+#include "support/ServerProbe.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+// Every time change, with when it came.
+struct TimeLine {
+    std::mutex lock;
+    std::vector<Clock::time_point> changes;
+    static void Callback(const libvlc_event_t*, void* data)
+    {
+        auto* self = static_cast<TimeLine*>(data);
+        std::lock_guard<std::mutex> guard(self->lock);
+        self->changes.push_back(Clock::now());
+    }
+    std::size_t Count()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return changes.size();
+    }
+    // The longest stretch without a change between two moments.
+    Clock::duration LongestGap(Clock::time_point from, Clock::time_point to)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        Clock::time_point last = from;
+        Clock::duration longest{};
+        for (Clock::time_point t : changes) {
+            if (t < from || t > to)
+                continue;
+            longest = std::max(longest, t - last);
+            last = t;
+        }
+        return std::max(longest, to - last);
+    }
+};
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = Clock::now() + timeout;
+    while (Clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(50ms);
+    }
+    return condition();
+}
+
+std::string Escape(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        if (c == '/' || c == '@' || c == '%' || c == ':') {
+            char buffer[4];
+            std::snprintf(buffer, sizeof buffer, "%%%02X", static_cast<unsigned char>(c));
+            escaped += buffer;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+std::string Address(const DemoServer& server, const std::string& login, const std::string& password,
+                    const std::string& mount)
+{
+    return "http://" + Escape(login) + ":" + Escape(password) + "@127.0.0.1:" + std::to_string(server.port()) +
+           mount;
+}
+
+pid_t PidFrom(const std::string& pidFile)
+{
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    return pid;
+}
+
+// Listener requests of a login with a status, as the server logged them.
+int Requests(const DemoServer& server, const std::string& login, const std::string& status)
+{
+    int count = 0;
+    for (const std::string& line : server.accessLogLines())
+        if (line.find("- " + login + " [") != std::string::npos && line.find("\"GET ") != std::string::npos &&
+            line.find("\" " + status + " ") != std::string::npos)
+            ++count;
+    return count;
+}
+
+class OutageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_server = new DemoServer(); }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+
+    // Plays until the cache holds some audio.
+    void StartPlaying(StreamPlayer& player, TimeLine& timeLine, const std::string& mount)
+    {
+        player.AttachTimeChanged(TimeLine::Callback, &timeLine);
+        player.Open(Address(*s_server, s_server->login(), s_server->password(), mount).c_str());
+        player.Play();
+        ASSERT_TRUE(WaitFor([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
+        ASSERT_TRUE(WaitFor([&] { return player.CacheBytes() > 40000; }, 20000ms));
+    }
+
+    static DemoServer* s_server;
+};
+DemoServer* OutageTest::s_server = nullptr;
+
+} // namespace
+
+TEST_F(OutageTest, ServerGoneFrozenOrWithoutItsSourceTheMusicGoesOnAndLiveReturns)
+{
+    const std::string mount = "/chillout_lux.ogg";
+    const std::string sourcePidFile = s_server->directory() + "/run/ezstream-chillout_lux.pid";
+    const struct {
+        const char* what;
+        std::function<void()> breakIt;
+        std::chrono::seconds outage;
+        std::function<void()> mendIt;
+    } cases[] = {
+        {"the server killed and started again 40 s later", [] { s_server->stop(); }, 40s,
+         [] { s_server->start(); }},
+        {"the server frozen for 20 s",
+         [] { ASSERT_EQ(kill(PidFrom(s_server->directory() + "/run/icecast.pid"), SIGSTOP), 0); }, 20s,
+         [] { ASSERT_EQ(kill(PidFrom(s_server->directory() + "/run/icecast.pid"), SIGCONT), 0); }},
+        {"the channel's source killed and started again",
+         [&] { ASSERT_EQ(kill(PidFrom(sourcePidFile), SIGTERM), 0); }, 10s,
+         [&] {
+             int status = -1;
+             CommandOutput("cd '" + s_server->directory() + "' && setsid " +
+                               (geteuid() == 0 ? std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups -- ")
+                                               : std::string()) +
+                               "ezstream -c '" + s_server->directory() +
+                               "/ezstream/chillout_lux.xml' </dev/null >/dev/null 2>&1 &",
+                           &status);
+             ASSERT_EQ(status, 0);
+         }},
+    };
+    TimeLine timeLine;
+    StreamPlayer player;
+    StartPlaying(player, timeLine, mount);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int requestsBefore = player.Requests();
+        const Clock::time_point broken = Clock::now();
+        c.breakIt();
+        // What the server sent ahead plays first.
+        EXPECT_TRUE(WaitFor([&] { return player.PlayingFromCache(); }, std::chrono::duration_cast<std::chrono::milliseconds>(c.outage))) << "never went over to the cache";
+        std::this_thread::sleep_for(c.outage - (Clock::now() - broken));
+        c.mendIt();
+        const Clock::time_point mended = Clock::now();
+        EXPECT_TRUE(WaitFor([&] { return player.Live() && !player.PlayingFromCache(); }, 20000ms))
+            << "not back on the live stream";
+        const Clock::time_point back = Clock::now();
+        // A few seconds of live playing after the return, too.
+        const std::size_t atReturn = timeLine.Count();
+        EXPECT_TRUE(WaitFor([&] { return timeLine.Count() > atReturn + 4; }, 8000ms));
+        const auto gap = timeLine.LongestGap(broken, Clock::now());
+        std::printf("%s: longest gap %lld ms, live again %lld ms after the return, %d requests\n", c.what,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(gap).count()),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(back - mended).count()),
+                    player.Requests() - requestsBefore);
+        EXPECT_LT(gap, 2s) << "the engine's time stood still";
+        EXPECT_GE(player.Requests() - requestsBefore, 1);
+    }
+    player.Stop();
+    // Every connection was the subscriber's own.
+    EXPECT_TRUE(WaitFor([&] { return Requests(*s_server, s_server->login(), "200") >= 3; }, 10000ms));
+}
+
+TEST_F(OutageTest, LoginRemovedDuringAnOutageIsAskedAtASlowPaceAndTheMusicGoesOn)
+{
+    const std::string login = "pub/owner";
+    const std::string password = "pass@word";
+    s_server->addUser(login, password);
+    TimeLine timeLine;
+    StreamPlayer player;
+    player.AttachTimeChanged(TimeLine::Callback, &timeLine);
+    player.Open(Address(*s_server, login, password, "/outlet.ogg").c_str());
+    player.Play();
+    ASSERT_TRUE(WaitFor([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
+    ASSERT_TRUE(WaitFor([&] { return player.CacheBytes() > 40000; }, 20000ms));
+
+    // The subscription ends, and the connection with it.
+    s_server->removeUser(login);
+    const int refusedBefore = Requests(*s_server, login, "401");
+    const Clock::time_point broken = Clock::now();
+    s_server->stop();
+    s_server->start();
+    ASSERT_TRUE(WaitFor([&] { return Requests(*s_server, login, "401") > refusedBefore; }, 15000ms));
+    std::this_thread::sleep_for(25s);
+    EXPECT_EQ(Requests(*s_server, login, "401"), refusedBefore + 1) << "asked again within 25 s";
+    EXPECT_TRUE(player.PlayingFromCache());
+    EXPECT_LT(timeLine.LongestGap(broken, Clock::now()), 2s);
+    player.Stop();
+}
