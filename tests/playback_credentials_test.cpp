@@ -193,10 +193,9 @@ TEST_F(CredentialsOnTheWireTest, ServerReceivesExactlyWhatWasTypedInEveryLocale)
     ExpectNothingElsewhere();
 }
 
-// A client that asks again after a refusal must ask with the same text: the
-// engine first sends its own reading of the address and, once that is refused,
-// asks the player, which answers with its own decoding of the same address.
-TEST_F(CredentialsOnTheWireTest, EveryAnswerToTheChallengeCarriesTheSameCredentials)
+// A start asks the server once, with the typed text; a refusal is not
+// answered with a second try (in any locale's reading of the fields).
+TEST_F(CredentialsOnTheWireTest, EachStartAsksOnceWithTheTypedCredentials)
 {
     const std::vector<Row> rows = Rows();
     TestableQuorvaneDlg dlg;
@@ -212,8 +211,9 @@ TEST_F(CredentialsOnTheWireTest, EveryAnswerToTheChallengeCarriesTheSameCredenti
                 TypeCredentials(dlg, row.login, row.password);
                 const Channel channel = kChannels[i % 2];
                 dlg.PlayChannel(channel.index);
-                EXPECT_TRUE(WaitUntil([&] { return AuthorizedCount(*m_channel, channel.path) >= 2; }, 5s));
+                EXPECT_TRUE(WaitUntil([&] { return AuthorizedCount(*m_channel, channel.path) >= 1; }, 5s));
                 dlg.OnBnClickedStop();
+                EXPECT_EQ(AuthorizedCount(*m_channel, channel.path), 1);
                 for (const LoggingHttpServer::Request& request : m_channel->Requests())
                     if (request.authorized && IsRequestFor(request, channel.path)) {
                         EXPECT_EQ(request.credentials, row.received);
@@ -226,7 +226,7 @@ TEST_F(CredentialsOnTheWireTest, EveryAnswerToTheChallengeCarriesTheSameCredenti
 }
 
 // The channel's server sends the player to another address and port, which
-// asks for a login: it never gets one.
+// asks for a login: it never gets one (whether it is asked at all or not).
 TEST_F(CredentialsOnTheWireTest, RedirectTargetNeverReceivesCredentials)
 {
     const struct {
@@ -249,7 +249,8 @@ TEST_F(CredentialsOnTheWireTest, RedirectTargetNeverReceivesCredentials)
             [&] {
                 TypeCredentials(dlg, "bar/7", "demo@pass");
                 dlg.PlayChannel(0);
-                ASSERT_TRUE(WaitUntil([&] { return !elsewhere.Requests().empty(); }, 5s)) << "not redirected";
+                ASSERT_TRUE(WaitUntil([&] { return AuthorizedCount(*m_channel, "/pub1.ogg") >= 1; }, 5s))
+                    << "the channel's server was never asked";
                 // The watchdog's box comes once the start has had its five seconds:
                 // by then every attempt at the other server is over.
                 EXPECT_TRUE(WaitUntil([&] { return m_boxes > 0; }, 7s));

@@ -74,9 +74,11 @@ TEST_F(PlaybackTest, RightCredentialsPlayAndTheWatchdogStaysQuiet)
         EXPECT_EQ(result, IDCANCEL);
     }
     // The server took the typed login (with its "/") and password (with its "@");
-    // it logs the request once the closed window has ended the connection.
+    // it logs the request once the closed window has ended the connection. One
+    // start is one request.
     EXPECT_TRUE(PollUntil([&] { return CountRequests(*g_server, "bar/7", 200, "/pub1.ogg", logMark) >= 1; },
                           std::chrono::seconds(10)));
+    EXPECT_EQ(CountRequests(*g_server, "bar/7", 200, "/pub1.ogg", logMark), 1);
 }
 
 TEST_F(PlaybackTest, FailedStartsShowTheErrorBoxOnce)

@@ -3,6 +3,8 @@
 #include "tests/support/ServerProbe.h"
 #include "tests/support/TempUserFolders.h"
 
+#include <QSettings>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,7 +97,8 @@ TEST_F(SingleInstanceTest, ASecondStartEndsAtOnceAndBringsTheFirstWindowForward)
 
         // The first one goes on as before: its close command saves as usual.
         ASSERT_TRUE(Drive({"close", "20"}));
-        EXPECT_NE(ReadWholeFile(SettingsFile()).find("Zapisz=0"), std::string::npos);
+        EXPECT_EQ(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).value("Zapisz").toString(),
+                  QString("0"));
 
         // Once it has ended, a start is a first start again.
         ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));

@@ -51,6 +51,10 @@
 # with or without a window manager's frame around it.
 set -euo pipefail
 
+# Every X request of a step has a limit: a window that never appears or never
+# takes the focus fails the step instead of holding the caller past its own.
+xdotool() { timeout 20 /usr/bin/xdotool "$@"; }
+
 [ $# -ge 2 ] || { sed -n '2,50p' "$0" >&2; exit 2; }
 session="$1"
 shift
