@@ -53,36 +53,12 @@ struct TimeLine {
     }
 };
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
 
-std::string Escape(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        if (c == '/' || c == '@' || c == '%' || c == ':') {
-            char buffer[4];
-            std::snprintf(buffer, sizeof buffer, "%%%02X", static_cast<unsigned char>(c));
-            escaped += buffer;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 std::string Address(const DemoServer& server, const std::string& login, const std::string& password,
                     const std::string& mount)
 {
-    return "http://" + Escape(login) + ":" + Escape(password) + "@127.0.0.1:" + std::to_string(server.port()) +
+    return "http://" + EscapeUserInfo(login) + ":" + EscapeUserInfo(password) + "@127.0.0.1:" + std::to_string(server.port()) +
            mount;
 }
 
@@ -119,8 +95,8 @@ protected:
         player.AttachTimeChanged(TimeLine::Callback, &timeLine);
         player.Open(Address(*s_server, s_server->login(), s_server->password(), mount).c_str());
         player.Play();
-        ASSERT_TRUE(WaitFor([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
-        ASSERT_TRUE(WaitFor([&] { return player.CacheBytes() > 40000; }, 20000ms));
+        ASSERT_TRUE(PollUntil([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
+        ASSERT_TRUE(PollUntil([&] { return player.CacheBytes() > 40000; }, 20000ms));
     }
 
     static DemoServer* s_server;
@@ -166,16 +142,16 @@ TEST_F(OutageTest, ServerGoneFrozenOrWithoutItsSourceTheMusicGoesOnAndLiveReturn
         const Clock::time_point broken = Clock::now();
         c.breakIt();
         // What the server sent ahead plays first.
-        EXPECT_TRUE(WaitFor([&] { return player.PlayingFromCache(); }, std::chrono::duration_cast<std::chrono::milliseconds>(c.outage))) << "never went over to the cache";
+        EXPECT_TRUE(PollUntil([&] { return player.PlayingFromCache(); }, std::chrono::duration_cast<std::chrono::milliseconds>(c.outage))) << "never went over to the cache";
         std::this_thread::sleep_for(c.outage - (Clock::now() - broken));
         c.mendIt();
         const Clock::time_point mended = Clock::now();
-        EXPECT_TRUE(WaitFor([&] { return player.Live() && !player.PlayingFromCache(); }, 20000ms))
+        EXPECT_TRUE(PollUntil([&] { return player.Live() && !player.PlayingFromCache(); }, 20000ms))
             << "not back on the live stream";
         const Clock::time_point back = Clock::now();
         // A few seconds of live playing after the return, too.
         const std::size_t atReturn = timeLine.Count();
-        EXPECT_TRUE(WaitFor([&] { return timeLine.Count() > atReturn + 4; }, 8000ms));
+        EXPECT_TRUE(PollUntil([&] { return timeLine.Count() > atReturn + 4; }, 8000ms));
         const auto gap = timeLine.LongestGap(broken, Clock::now());
         std::printf("%s: longest gap %lld ms, live again %lld ms after the return, %d requests\n", c.what,
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(gap).count()),
@@ -186,7 +162,7 @@ TEST_F(OutageTest, ServerGoneFrozenOrWithoutItsSourceTheMusicGoesOnAndLiveReturn
     }
     player.Stop();
     // Every connection was the subscriber's own.
-    EXPECT_TRUE(WaitFor([&] { return Requests(*s_server, s_server->login(), "200") >= 3; }, 10000ms));
+    EXPECT_TRUE(PollUntil([&] { return Requests(*s_server, s_server->login(), "200") >= 3; }, 10000ms));
 }
 
 TEST_F(OutageTest, LoginRemovedDuringAnOutageIsAskedAtASlowPaceAndTheMusicGoesOn)
@@ -199,8 +175,8 @@ TEST_F(OutageTest, LoginRemovedDuringAnOutageIsAskedAtASlowPaceAndTheMusicGoesOn
     player.AttachTimeChanged(TimeLine::Callback, &timeLine);
     player.Open(Address(*s_server, login, password, "/outlet.ogg").c_str());
     player.Play();
-    ASSERT_TRUE(WaitFor([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
-    ASSERT_TRUE(WaitFor([&] { return player.CacheBytes() > 40000; }, 20000ms));
+    ASSERT_TRUE(PollUntil([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
+    ASSERT_TRUE(PollUntil([&] { return player.CacheBytes() > 40000; }, 20000ms));
 
     // The subscription ends, and the connection with it.
     s_server->removeUser(login);
@@ -208,7 +184,7 @@ TEST_F(OutageTest, LoginRemovedDuringAnOutageIsAskedAtASlowPaceAndTheMusicGoesOn
     const Clock::time_point broken = Clock::now();
     s_server->stop();
     s_server->start();
-    ASSERT_TRUE(WaitFor([&] { return Requests(*s_server, login, "401") > refusedBefore; }, 15000ms));
+    ASSERT_TRUE(PollUntil([&] { return Requests(*s_server, login, "401") > refusedBefore; }, 15000ms));
     std::this_thread::sleep_for(25s);
     EXPECT_EQ(Requests(*s_server, login, "401"), refusedBefore + 1) << "asked again within 25 s";
     EXPECT_TRUE(player.PlayingFromCache());

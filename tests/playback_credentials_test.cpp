@@ -1,6 +1,7 @@
 // What reaches the wire when a channel starts: the typed login and password,
 // exactly, to the channel's server and to nobody else, whatever the locale.
 #include "platform/detail/WindowTesting.h"
+#include "tests/support/LocaleGuard.h"
 #include "player/StreamPlayer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/LoggingHttpServer.h"
@@ -102,19 +103,6 @@ int AuthorizedCount(const LoggingHttpServer& server, const std::string& path)
     return count;
 }
 
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* name) : m_previous(std::setlocale(LC_ALL, nullptr))
-    {
-        m_active = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleGuard() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "player/ChannelCatalogue.h"
+#include "tests/support/LocaleGuard.h"
 #include "player/StreamAddress.h"
 #include "player/StreamAddressCredentials.h"
 
@@ -144,19 +145,6 @@ TEST(StreamAddress, OriginOfAddresses)
     EXPECT_FALSE(SameOrigin(AddressOrigin(), AddressOrigin()));
 }
 
-class LocaleGuard {
-public:
-    explicit LocaleGuard(const char* name) : m_previous(std::setlocale(LC_ALL, nullptr))
-    {
-        m_active = std::setlocale(LC_ALL, name) != nullptr;
-    }
-    ~LocaleGuard() { std::setlocale(LC_ALL, m_previous.c_str()); }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
 
 TEST(StreamAddress, EightBitFormUnderUtf8Locale)
 {

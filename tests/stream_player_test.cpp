@@ -1,5 +1,6 @@
 #include "player/StreamPlayer.h"
 #include "support/DemoServer.h"
+#include "support/ServerProbe.h"
 
 #include <atomic>
 #include <chrono>
@@ -58,35 +59,11 @@ int UnusedPort()
     return ntohs(address.sin_port);
 }
 
-[[nodiscard]] bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = Clock::now() + timeout;
-    while (Clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
 
-std::string Escape(const std::string& text)
-{
-    std::string escaped;
-    for (char c : text) {
-        if (c == '/' || c == '@' || c == '?' || c == '#' || c == '%' || c == ':') {
-            char buffer[4];
-            std::snprintf(buffer, sizeof buffer, "%%%02X", static_cast<unsigned char>(c));
-            escaped += buffer;
-        } else {
-            escaped += c;
-        }
-    }
-    return escaped;
-}
 
 std::string Address(const DemoServer& server, const std::string& mount, const std::string& password)
 {
-    return "http://" + Escape(server.login()) + ":" + Escape(password) + "@127.0.0.1:" +
+    return "http://" + EscapeUserInfo(server.login()) + ":" + EscapeUserInfo(password) + "@127.0.0.1:" +
            std::to_string(server.port()) + mount;
 }
 
@@ -124,7 +101,7 @@ TEST_F(StreamPlayerTest, RightCredentialsPlayAndTimeAdvances)
     player.Open(Address(*s_server, "/pub1.ogg", s_server->password()).c_str());
     player.Play();
     player.SetVolume(40);
-    EXPECT_TRUE(WaitFor([&] { return changes.count >= 2; }, 5000ms));
+    EXPECT_TRUE(PollUntil([&] { return changes.count >= 2; }, 5000ms));
 }
 
 TEST_F(StreamPlayerTest, WrongPasswordNeverPlaysAndIsNotRetriedEndlessly)
@@ -151,14 +128,14 @@ TEST_F(StreamPlayerTest, VolumeReachesTheEngine)
     TimeChanges changes;
     StreamPlayer player;
     player.AttachTimeChanged(TimeChanges::Callback, &changes);
-    auto engineHolds = [&](int volume) { return WaitFor([&] { return player.Volume() == volume; }, 5000ms); };
+    auto engineHolds = [&](int volume) { return PollUntil([&] { return player.Volume() == volume; }, 5000ms); };
     player.SetVolume(37);
     EXPECT_TRUE(engineHolds(37)) << player.Volume();
 
     player.Open(Address(*s_server, "/outlet.ogg", s_server->password()).c_str());
     player.Play();
     player.SetVolume(23);
-    ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+    ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
     EXPECT_TRUE(engineHolds(23)) << player.Volume();
     for (int volume : {0, 100, 64}) {
         player.SetVolume(volume);
@@ -168,7 +145,7 @@ TEST_F(StreamPlayerTest, VolumeReachesTheEngine)
     player.Open(Address(*s_server, "/pub1.ogg", s_server->password()).c_str());
     player.Play();
     changes.count = 0;
-    ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+    ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
     EXPECT_TRUE(engineHolds(64)) << player.Volume();
 }
 
@@ -204,15 +181,15 @@ TEST_F(StreamPlayerTest, OpenWhilePlayingSwitchesStreams)
     const int pub3Closed = LoggedRequests(*s_server, "/pub3.ogg", "200");
     player.Open(Address(*s_server, "/pub3.ogg", s_server->password()).c_str());
     player.Play();
-    ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+    ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
 
     player.Open(Address(*s_server, "/shop.ogg", s_server->password()).c_str());
     player.Play();
     player.SetVolume(100);
     // The server logs a listener when its connection ends: the first stream has ended.
-    EXPECT_TRUE(WaitFor([&] { return LoggedRequests(*s_server, "/pub3.ogg", "200") > pub3Closed; }, 5000ms));
+    EXPECT_TRUE(PollUntil([&] { return LoggedRequests(*s_server, "/pub3.ogg", "200") > pub3Closed; }, 5000ms));
     changes.count = 0;
-    EXPECT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+    EXPECT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
 }
 
 // A pause holds the sound, not the subscription: the connection stays, and the
@@ -225,12 +202,12 @@ TEST_F(StreamPlayerTest, PauseKeepsTheListenerConnectedAndASecondPauseResumes)
     const int closedBefore = LoggedRequests(*s_server, "/restaurant.ogg", "200");
     player.Open(Address(*s_server, "/restaurant.ogg", s_server->password()).c_str());
     player.Play();
-    ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+    ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
 
     player.Pause();
     // The engine may report a change already on its way; after that, none.
     int paused = -1;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(PollUntil(
         [&] {
             const int now = changes.count;
             std::this_thread::sleep_for(1500ms);
@@ -239,11 +216,11 @@ TEST_F(StreamPlayerTest, PauseKeepsTheListenerConnectedAndASecondPauseResumes)
         },
         8000ms));
     player.Pause();
-    EXPECT_TRUE(WaitFor([&] { return changes.count > paused; }, 5000ms));
+    EXPECT_TRUE(PollUntil([&] { return changes.count > paused; }, 5000ms));
     EXPECT_EQ(player.Requests(), 1);
     EXPECT_EQ(LoggedRequests(*s_server, "/restaurant.ogg", "200"), closedBefore) << "the connection ended";
     player.Stop();
-    EXPECT_TRUE(WaitFor([&] { return LoggedRequests(*s_server, "/restaurant.ogg", "200") > closedBefore; }, 5000ms));
+    EXPECT_TRUE(PollUntil([&] { return LoggedRequests(*s_server, "/restaurant.ogg", "200") > closedBefore; }, 5000ms));
 }
 
 TEST_F(StreamPlayerTest, DestructionWhilePlayingStopsPlaybackAndCallbacks)
@@ -255,12 +232,12 @@ TEST_F(StreamPlayerTest, DestructionWhilePlayingStopsPlaybackAndCallbacks)
         player.AttachTimeChanged(TimeChanges::Callback, &changes);
         player.Open(Address(*s_server, "/fitness.ogg", s_server->password()).c_str());
         player.Play();
-        ASSERT_TRUE(WaitFor([&] { return changes.count > 0; }, 5000ms));
+        ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
     }
     const int afterDestruction = changes.count;
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(changes.count, afterDestruction);
-    EXPECT_TRUE(WaitFor([&] { return LoggedRequests(*s_server, "/fitness.ogg", "200") > closedBefore; }, 5000ms));
+    EXPECT_TRUE(PollUntil([&] { return LoggedRequests(*s_server, "/fitness.ogg", "200") > closedBefore; }, 5000ms));
 }
 
 TEST_F(StreamPlayerTest, KeepsTheExactBytesOfTheLastAddress)
@@ -426,7 +403,7 @@ TEST_F(StreamPlayerTest, NowPlayingFollowsTheTitleTheStreamCarries)
 
     player.Open(("http://127.0.0.1:" + std::to_string(first.port()) + "/pub2.ogg").c_str());
     player.Play();
-    ASSERT_TRUE(WaitFor([&] { return player.NowPlaying() == "Oak and Brass"; }, 8000ms))
+    ASSERT_TRUE(PollUntil([&] { return player.NowPlaying() == "Oak and Brass"; }, 8000ms))
         << "now playing: \"" << player.NowPlaying() << "\"";
     const int afterFirst = changes.count;
     EXPECT_GE(afterFirst, 1);
@@ -434,7 +411,7 @@ TEST_F(StreamPlayerTest, NowPlayingFollowsTheTitleTheStreamCarries)
     player.Open(("http://127.0.0.1:" + std::to_string(second.port()) + "/shop.ogg").c_str());
     EXPECT_EQ(player.NowPlaying(), "") << "the old stream's title outlived the switch";
     player.Play();
-    ASSERT_TRUE(WaitFor([&] { return player.NowPlaying() == "Aisle Seven"; }, 8000ms))
+    ASSERT_TRUE(PollUntil([&] { return player.NowPlaying() == "Aisle Seven"; }, 8000ms))
         << "now playing: \"" << player.NowPlaying() << "\"";
     EXPECT_GE(changes.count, afterFirst + 2);
     player.Stop();
@@ -450,10 +427,10 @@ TEST_F(StreamPlayerTest, NowPlayingNeverRepeatsTheAddress)
     player.Play();
     TimeChanges changes;
     player.AttachTimeChanged(TimeChanges::Callback, &changes);
-    ASSERT_TRUE(WaitFor([&] { return changes.count >= 2; }, 5000ms));
+    ASSERT_TRUE(PollUntil([&] { return changes.count >= 2; }, 5000ms));
     const std::string title = player.NowPlaying();
     EXPECT_NE(title, "pub3.ogg");
     EXPECT_EQ(title.find(s_server->password()), std::string::npos);
-    EXPECT_EQ(title.find(Escape(s_server->password())), std::string::npos);
+    EXPECT_EQ(title.find(EscapeUserInfo(s_server->password())), std::string::npos);
     EXPECT_EQ(title.find("://"), std::string::npos);
 }

@@ -147,3 +147,18 @@ bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     }
     return true;
 }
+
+std::string EscapeUserInfo(const std::string& text)
+{
+    std::string escaped;
+    for (char c : text) {
+        if (c == '/' || c == '@' || c == '?' || c == '#' || c == '%' || c == ':') {
+            char buffer[4];
+            std::snprintf(buffer, sizeof buffer, "%%%02X", static_cast<unsigned char>(c));
+            escaped += buffer;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
+}

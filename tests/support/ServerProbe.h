@@ -30,6 +30,10 @@ int CountRequests(const DemoServer& server, const std::string& login, int status
 // Polls condition every 100 ms until it holds; false when the time ran out first.
 [[nodiscard]] bool PollUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
+// A login or password as user information in a test's own addresses: the
+// characters that would end or move it escaped.
+std::string EscapeUserInfo(const std::string& text);
+
 // Standard output of a shell command, and its exit status when asked.
 std::string CommandOutput(const std::string& command, int* status = nullptr);
 std::string ShellQuoted(const std::string& text);
