@@ -394,12 +394,7 @@ TEST_F(StreamFaultsTest, FiveHundredRapidClicksAcrossTheTransportLeaveAWorkingWi
             ASSERT_EQ(SelectedItems(dlg.m_channelList).size(), 1u);
             ClickButton(dlg.m_btnStop);
             // The engine winds down what the clicks started.
-            EXPECT_TRUE(WaitUntil(
-                [&] {
-                    after = CountsOfThisProcess();
-                    return after.threads <= before.threads + 2 && after.descriptors <= before.descriptors + 4;
-                },
-                15000))
+            EXPECT_TRUE(SettlesBackTo(before, &after, 15000))
                 << "threads " << before.threads << " -> " << after.threads << ", descriptors " << before.descriptors
                 << " -> " << after.descriptors;
 
@@ -458,37 +453,6 @@ protected:
         const std::string folder = ShellQuoted(SettingsFolder());
         return CommandOutput("ls -lRn --time-style=+ " + folder + " 2>&1; find " + folder +
                              " -type f -exec cat {} + 2>&1");
-    }
-
-    struct Shown {
-        int check = -1;
-        std::string login, password, volumeLabel;
-        int volume = -1;
-        std::vector<int> selected;
-    };
-
-    // Opens the window, reads what it shows, then changes the values and
-    // gives the close command (which saves) unless told otherwise.
-    Shown OpenAndClose(const std::function<void(TestableQuorvaneDlg&)>& change = nullptr)
-    {
-        Shown shown;
-        TestableQuorvaneDlg dlg;
-        const INT_PTR result = RunModal(dlg, [&] {
-            shown.check = dlg.m_chkRemember.GetCheck();
-            shown.login = Text(dlg.m_editLogin);
-            shown.password = Text(dlg.m_editPassword);
-            shown.volumeLabel = Text(dlg.m_lblVolumeValue);
-            shown.volume = dlg.m_sliderVolume.GetPos();
-            shown.selected = SelectedItems(dlg.m_channelList);
-            if (change) {
-                change(dlg);
-                dlg.SendMessage(WM_CLOSE);
-            } else {
-                dlg.EndDialog(IDCANCEL);
-            }
-        });
-        EXPECT_NE(result, kTimedOut);
-        return shown;
     }
 
     static void Remember(TestableQuorvaneDlg& dlg, const char16_t* login, const char16_t* password, int volume,

@@ -39,38 +39,15 @@ protected:
         if (s.selected != -100)
             App().WriteProfileInt(u"", u"Selected Item", s.selected);
     }
-
-    struct Shown {
-        int check;
-        std::string login, password, volumeLabel;
-        int sliderPos;
-        std::vector<int> selected;
-    };
-
-    Shown OpenAndLook()
-    {
-        Shown shown{};
-        TestableQuorvaneDlg dlg;
-        RunModal(dlg, [&] {
-            shown.check = dlg.m_chkRemember.GetCheck();
-            shown.login = Text(dlg.m_editLogin);
-            shown.password = Text(dlg.m_editPassword);
-            shown.volumeLabel = Text(dlg.m_lblVolumeValue);
-            shown.sliderPos = dlg.m_sliderVolume.GetPos();
-            shown.selected = SelectedItems(dlg.m_channelList);
-            dlg.EndDialog(IDCANCEL);
-        });
-        return shown;
-    }
 };
 
 TEST_F(SettingsTest, FirstRunShowsTheDefaults)
 {
-    const Shown shown = OpenAndLook();
+    const Shown shown = OpenAndClose();
     EXPECT_EQ(shown.check, 0);
     EXPECT_EQ(shown.login, "");
     EXPECT_EQ(shown.password, "");
-    EXPECT_EQ(shown.sliderPos, 100);
+    EXPECT_EQ(shown.volume, 100);
     EXPECT_EQ(shown.volumeLabel, "100");
     EXPECT_EQ(shown.selected, std::vector<int>{0});
 }
@@ -104,12 +81,12 @@ TEST_F(SettingsTest, StoredValuesComeBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Store(c.stored);
-        const Shown shown = OpenAndLook();
+        const Shown shown = OpenAndClose();
         EXPECT_EQ(shown.check != 0, c.check != 0);
         EXPECT_EQ(shown.login, c.login);
         EXPECT_EQ(shown.password, c.password);
         EXPECT_EQ(shown.volumeLabel, c.label);
-        EXPECT_EQ(shown.sliderPos, c.slider);
+        EXPECT_EQ(shown.volume, c.slider);
         EXPECT_EQ(shown.selected, c.selected);
     }
 }
@@ -124,9 +101,9 @@ TEST_F(SettingsTest, GarbageInEveryValueGivesTheDefaults)
           "Login=@ByteArray(\\xff)\nHas%U0142o=@Rect(1 2 3 4)\n\x01\x02 garbage line\n",
           file);
     fclose(file);
-    const Shown shown = OpenAndLook();
+    const Shown shown = OpenAndClose();
     EXPECT_EQ(shown.check, 0);
-    EXPECT_EQ(shown.sliderPos, 100);
+    EXPECT_EQ(shown.volume, 100);
     EXPECT_EQ(shown.volumeLabel, "100");
     EXPECT_EQ(shown.selected, std::vector<int>{0});
 }
@@ -149,11 +126,11 @@ TEST_F(SettingsTest, CloseCommandSavesAndTheNextStartShowsIt)
     EXPECT_EQ(file.find("sekret"), std::string::npos) << "the password must never be stored in clear";
     EXPECT_NE(file.find("qvp1:"), std::string::npos) << file;
 
-    const Shown shown = OpenAndLook();
+    const Shown shown = OpenAndClose();
     EXPECT_NE(shown.check, 0);
     EXPECT_EQ(shown.login, "bar/7");
     EXPECT_EQ(shown.password, "sekret@1");
-    EXPECT_EQ(shown.sliderPos, 42);
+    EXPECT_EQ(shown.volume, 42);
     EXPECT_EQ(shown.volumeLabel, "42");
     EXPECT_EQ(shown.selected, std::vector<int>{6});
 }
@@ -173,7 +150,7 @@ TEST_F(SettingsTest, UncheckedBoxAtCloseForgetsLoginAndPassword)
     EXPECT_EQ(ToUtf8(App().GetProfileStringW(u"", u"Login", u"absent")), "");
     EXPECT_EQ(ToUtf8(App().GetProfileStringW(u"", u"Hasło", u"absent")), "");
     EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Selected Item", 5)), -1);
-    const Shown shown = OpenAndLook();
+    const Shown shown = OpenAndClose();
     EXPECT_EQ(shown.login, "");
     EXPECT_EQ(shown.password, "");
     EXPECT_TRUE(shown.selected.empty());

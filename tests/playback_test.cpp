@@ -406,12 +406,7 @@ TEST_F(PlaybackTest, TwoHundredStartsLeaveNothingBehind)
                                   10000));
             dlg.OnBnClickedStop();
             // The engine winds down what the starts began.
-            EXPECT_TRUE(WaitUntil(
-                [&] {
-                    after = CountsOfThisProcess();
-                    return after.threads <= before.threads + 2 && after.descriptors <= before.descriptors + 4;
-                },
-                15000))
+            EXPECT_TRUE(SettlesBackTo(before, &after, 15000))
                 << "threads " << before.threads << " -> " << after.threads << ", descriptors " << before.descriptors
                 << " -> " << after.descriptors;
             dlg.EndDialog(IDCANCEL);

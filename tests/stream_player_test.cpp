@@ -59,23 +59,10 @@ int UnusedPort()
     return ntohs(address.sin_port);
 }
 
-
-
 std::string Address(const DemoServer& server, const std::string& mount, const std::string& password)
 {
     return "http://" + EscapeUserInfo(server.login()) + ":" + EscapeUserInfo(password) + "@127.0.0.1:" +
            std::to_string(server.port()) + mount;
-}
-
-// Closed listener connections of a mount with the given status, as the server logged them.
-int LoggedRequests(const DemoServer& server, const std::string& mount, const std::string& status)
-{
-    int count = 0;
-    for (const std::string& line : server.accessLogLines())
-        if (line.find("\"GET " + mount + " ") != std::string::npos &&
-            line.find("\" " + status + " ") != std::string::npos)
-            ++count;
-    return count;
 }
 
 class StreamPlayerTest : public ::testing::Test {
@@ -107,7 +94,7 @@ TEST_F(StreamPlayerTest, RightCredentialsPlayAndTimeAdvances)
 TEST_F(StreamPlayerTest, WrongPasswordNeverPlaysAndIsNotRetriedEndlessly)
 {
     TimeChanges changes;
-    const int refusedBefore = LoggedRequests(*s_server, "/pub2.ogg", "401");
+    const int refusedBefore = CountRequests(*s_server, s_server->login(), 401, "/pub2.ogg");
     {
         StreamPlayer player;
         player.AttachTimeChanged(TimeChanges::Callback, &changes);
@@ -116,7 +103,7 @@ TEST_F(StreamPlayerTest, WrongPasswordNeverPlaysAndIsNotRetriedEndlessly)
         std::this_thread::sleep_for(6s);
     }
     EXPECT_EQ(changes.count, 0);
-    const int refused = LoggedRequests(*s_server, "/pub2.ogg", "401") - refusedBefore;
+    const int refused = CountRequests(*s_server, s_server->login(), 401, "/pub2.ogg") - refusedBefore;
     EXPECT_EQ(refused, 1) << "a refused login was asked again";
 }
 
@@ -178,7 +165,7 @@ TEST_F(StreamPlayerTest, OpenWhilePlayingSwitchesStreams)
     TimeChanges changes;
     StreamPlayer player;
     player.AttachTimeChanged(TimeChanges::Callback, &changes);
-    const int pub3Closed = LoggedRequests(*s_server, "/pub3.ogg", "200");
+    const int pub3Closed = CountRequests(*s_server, s_server->login(), 200, "/pub3.ogg");
     player.Open(Address(*s_server, "/pub3.ogg", s_server->password()).c_str());
     player.Play();
     ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
@@ -187,7 +174,8 @@ TEST_F(StreamPlayerTest, OpenWhilePlayingSwitchesStreams)
     player.Play();
     player.SetVolume(100);
     // The server logs a listener when its connection ends: the first stream has ended.
-    EXPECT_TRUE(PollUntil([&] { return LoggedRequests(*s_server, "/pub3.ogg", "200") > pub3Closed; }, 5000ms));
+    EXPECT_TRUE(PollUntil(
+        [&] { return CountRequests(*s_server, s_server->login(), 200, "/pub3.ogg") > pub3Closed; }, 5000ms));
     changes.count = 0;
     EXPECT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
 }
@@ -199,7 +187,7 @@ TEST_F(StreamPlayerTest, PauseKeepsTheListenerConnectedAndASecondPauseResumes)
     TimeChanges changes;
     StreamPlayer player;
     player.AttachTimeChanged(TimeChanges::Callback, &changes);
-    const int closedBefore = LoggedRequests(*s_server, "/restaurant.ogg", "200");
+    const int closedBefore = CountRequests(*s_server, s_server->login(), 200, "/restaurant.ogg");
     player.Open(Address(*s_server, "/restaurant.ogg", s_server->password()).c_str());
     player.Play();
     ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
@@ -218,15 +206,17 @@ TEST_F(StreamPlayerTest, PauseKeepsTheListenerConnectedAndASecondPauseResumes)
     player.Pause();
     EXPECT_TRUE(PollUntil([&] { return changes.count > paused; }, 5000ms));
     EXPECT_EQ(player.Requests(), 1);
-    EXPECT_EQ(LoggedRequests(*s_server, "/restaurant.ogg", "200"), closedBefore) << "the connection ended";
+    EXPECT_EQ(CountRequests(*s_server, s_server->login(), 200, "/restaurant.ogg"), closedBefore)
+        << "the connection ended";
     player.Stop();
-    EXPECT_TRUE(PollUntil([&] { return LoggedRequests(*s_server, "/restaurant.ogg", "200") > closedBefore; }, 5000ms));
+    EXPECT_TRUE(PollUntil(
+        [&] { return CountRequests(*s_server, s_server->login(), 200, "/restaurant.ogg") > closedBefore; }, 5000ms));
 }
 
 TEST_F(StreamPlayerTest, DestructionWhilePlayingStopsPlaybackAndCallbacks)
 {
     TimeChanges changes;
-    const int closedBefore = LoggedRequests(*s_server, "/fitness.ogg", "200");
+    const int closedBefore = CountRequests(*s_server, s_server->login(), 200, "/fitness.ogg");
     {
         StreamPlayer player;
         player.AttachTimeChanged(TimeChanges::Callback, &changes);
@@ -237,7 +227,8 @@ TEST_F(StreamPlayerTest, DestructionWhilePlayingStopsPlaybackAndCallbacks)
     const int afterDestruction = changes.count;
     std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(changes.count, afterDestruction);
-    EXPECT_TRUE(PollUntil([&] { return LoggedRequests(*s_server, "/fitness.ogg", "200") > closedBefore; }, 5000ms));
+    EXPECT_TRUE(PollUntil(
+        [&] { return CountRequests(*s_server, s_server->login(), 200, "/fitness.ogg") > closedBefore; }, 5000ms));
 }
 
 TEST_F(StreamPlayerTest, KeepsTheExactBytesOfTheLastAddress)

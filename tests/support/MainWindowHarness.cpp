@@ -2,6 +2,7 @@
 
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/WindowDriver.h"
 
 namespace {
 // The one application object of a test program, as in the player itself.
@@ -49,6 +50,29 @@ std::vector<int> MainWindowTest::SelectedItems(CListCtrl& list)
     for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED))
         selected.push_back(i);
     return selected;
+}
+
+MainWindowTest::Shown MainWindowTest::OpenAndClose(const std::function<void(TestableQuorvaneDlg&)>& change)
+{
+    Shown shown;
+    TestableQuorvaneDlg dlg;
+    const INT_PTR result = RunModal(dlg, [&] {
+        shown.check = dlg.m_chkRemember.GetCheck();
+        shown.login = Text(dlg.m_editLogin);
+        shown.password = Text(dlg.m_editPassword);
+        shown.volumeLabel = Text(dlg.m_lblVolumeValue);
+        shown.volume = dlg.m_sliderVolume.GetPos();
+        shown.selected = SelectedItems(dlg.m_channelList);
+        if (change) {
+            change(dlg);
+            dlg.SendMessage(WM_CLOSE);
+        } else {
+            dlg.EndDialog(IDCANCEL);
+        }
+    });
+    EXPECT_NE(result, kTimedOut);
+    EXPECT_NE(result, kScriptFailed);
+    return shown;
 }
 
 void TypeCredentials(CQuorvaneDlg& dlg, const std::string& login, const std::string& password)

@@ -8,6 +8,7 @@
 #include "tests/support/TempUserFolders.h"
 #include "ui/QuorvaneDlg.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,17 @@ protected:
     static std::string Text(CWnd& control);
     static int SelectedItem(CListCtrl& list);
     static std::vector<int> SelectedItems(CListCtrl& list);
+
+    // What the window shows when it opens.
+    struct Shown {
+        int check = -1;
+        std::string login, password, volumeLabel;
+        int volume = -1;
+        std::vector<int> selected;
+    };
+    // Opens the window and reads what it shows; then makes the change and gives
+    // the close command (which saves), or cancels when there is no change.
+    Shown OpenAndClose(const std::function<void(TestableQuorvaneDlg&)>& change = nullptr);
 
 private:
     ULONG_PTR m_gdiplusToken = 0;

@@ -1,5 +1,7 @@
 #include "tests/support/ProcessCounts.h"
 
+#include "tests/support/WindowDriver.h"
+
 #include <dirent.h>
 
 namespace {
@@ -20,4 +22,14 @@ int EntriesOf(const char* path)
 ProcessCounts CountsOfThisProcess()
 {
     return {EntriesOf("/proc/self/task"), EntriesOf("/proc/self/fd")};
+}
+
+bool SettlesBackTo(const ProcessCounts& before, ProcessCounts* after, int milliseconds)
+{
+    return WaitUntil(
+        [&] {
+            *after = CountsOfThisProcess();
+            return after->threads <= before.threads + 2 && after->descriptors <= before.descriptors + 4;
+        },
+        milliseconds);
 }

@@ -6,3 +6,8 @@ struct ProcessCounts {
 };
 
 ProcessCounts CountsOfThisProcess();
+
+// Waits until this process holds no more than `before` plus what the engine
+// keeps for itself once it has played (a couple of threads, a few descriptors);
+// `after` holds the last counts read, for the failure message.
+[[nodiscard]] bool SettlesBackTo(const ProcessCounts& before, ProcessCounts* after, int milliseconds);
