@@ -75,28 +75,52 @@ std::vector<std::string> Lines(const std::string& text)
 
 class MediaControlsTest : public ChannelServerTest {
 protected:
+    // One session bus for the whole suite: the process keeps its first
+    // connection to the session bus, so a bus per test would leave every
+    // later test's window on a bus that is gone.
+    static void SetUpTestSuite()
+    {
+        ChannelServerTest::SetUpTestSuite();
+        char folder[] = "/tmp/quorvane-bus-XXXXXX";
+        if (!::mkdtemp(folder))
+            return;
+        s_busFolder = folder;
+        const std::string busFile = s_busFolder + "/bus";
+        s_bus = Trimmed(CommandOutput(
+            "setsid dbus-run-session -- sh -c 'echo \"$DBUS_SESSION_BUS_ADDRESS\" >\"$1.new\" && mv \"$1.new\" \"$1\" "
+            "&& exec sleep 2147483647' bus " +
+            ShellQuoted(busFile) + " </dev/null >/dev/null 2>&1 & echo $!"));
+        if (!s_bus.empty() && PollUntil([&] { return std::filesystem::exists(busFile); }, 20s))
+            s_busAddress = Trimmed(ReadWholeFile(busFile));
+    }
+
+    static void TearDownTestSuite()
+    {
+        // The bus, its daemon and everything started on it end with its process group.
+        if (!s_bus.empty())
+            std::system(("kill -TERM -- -" + s_bus + " 2>/dev/null").c_str());
+        if (!s_busFolder.empty())
+            std::filesystem::remove_all(s_busFolder);
+        s_bus.clear();
+        s_busAddress.clear();
+        s_busFolder.clear();
+        ChannelServerTest::TearDownTestSuite();
+    }
+
     void SetUp() override
     {
         ChannelServerTest::SetUp();
         if (HasFatalFailure())
             return;
-        // A bus of this test's own, alive until TearDown ends its process group.
-        const std::string busFile = m_root + "/bus";
-        m_bus = Trimmed(CommandOutput(
-            "setsid dbus-run-session -- sh -c 'echo \"$DBUS_SESSION_BUS_ADDRESS\" >\"$1.new\" && mv \"$1.new\" \"$1\" "
-            "&& exec sleep 2147483647' bus " +
-            ShellQuoted(busFile) + " </dev/null >/dev/null 2>&1 & echo $!"));
-        ASSERT_FALSE(m_bus.empty());
-        ASSERT_TRUE(PollUntil([&] { return std::filesystem::exists(busFile); }, 20s)) << "no session bus";
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", Trimmed(ReadWholeFile(busFile)).c_str(), 1);
+        ASSERT_FALSE(s_busAddress.empty()) << "no session bus";
+        // The user folders point the bus elsewhere for every test; this suite's tests use its own.
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", s_busAddress.c_str(), 1);
     }
 
     void TearDown() override
     {
         for (const std::string& follower : m_followers)
             std::system(("kill " + follower + " 2>/dev/null").c_str());
-        if (!m_bus.empty())
-            std::system(("kill -TERM -- -" + m_bus + " 2>/dev/null").c_str());
         MainWindowTest::TearDown();
     }
 
@@ -167,9 +191,15 @@ protected:
         return logins.size() == 1 && logins[0] == g_server->login() && ListenerCount(*g_server) == 1;
     }
 
-    std::string m_bus;
+    static std::string s_bus;
+    static std::string s_busFolder;
+    static std::string s_busAddress;
     std::vector<std::string> m_followers;
 };
+
+std::string MediaControlsTest::s_bus;
+std::string MediaControlsTest::s_busFolder;
+std::string MediaControlsTest::s_busAddress;
 
 TEST_F(MediaControlsTest, PlayerctlDrivesTheWindowAndSeesWhatPlays)
 {

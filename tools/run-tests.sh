@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test through CTest.
 # QUORVANE_SANITIZE=1 builds and tests with AddressSanitizer and UBSan instead.
+# QUORVANE_ONE_PROCESS=1 runs each test binary whole instead of one test per process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -21,4 +22,15 @@ fi
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE="$sanitize" >/dev/null
 cmake --build "$build_dir" -j"$(nproc)"
 cd "$build_dir"
+# QUORVANE_ONE_PROCESS=1 runs each test binary once with all its tests in one
+# process, to show that no test relies on a fresh process of its own.
+if [ "${QUORVANE_ONE_PROCESS:-0}" = "1" ]; then
+  failed=()
+  for binary in ./*_test; do
+    echo "== $binary"
+    QT_QPA_PLATFORM=offscreen "$binary" --gtest_brief=1 "$@" || failed+=("$binary")
+  done
+  [ "${#failed[@]}" -eq 0 ] || { echo "failed: ${failed[*]}"; exit 1; }
+  exit 0
+fi
 ctest --output-on-failure -j"$(nproc)" "$@"
