@@ -69,7 +69,7 @@ bool DesktopEntryText(const DesktopEntryFields& fields, const std::string& progr
         return false;
     std::string entry = "[Desktop Entry]\n"
                         "Type=Application\n"
-                        "Version=1.5\n"
+                        "Version=1.1\n"
                         "Name=" + DesktopStringValue(fields.name) + "\n";
     if (!fields.comment.empty())
         entry += "Comment=" + DesktopStringValue(fields.comment) + "\n";

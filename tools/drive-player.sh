@@ -43,6 +43,7 @@
 #                          main window (a message box); prints its id
 #   no-box                 fail if such a window is up
 #   boxes                  print how many such windows are up
+#   title                  print the main window's title
 #   window-menu X Y KEY    open the window menu with a right click at client point
 #                          X, Y, press KEY (an item's underlined letter) and wait
 #                          until the menu is gone
@@ -64,7 +65,7 @@ set -euo pipefail
 # takes the focus fails the step instead of holding the caller past its own.
 xdotool() { timeout 20 /usr/bin/xdotool "$@"; }
 
-[ $# -ge 2 ] || { sed -n '2,59p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,61p' "$0" >&2; exit 2; }
 session="$1"
 shift
 mkdir -p "$session"
@@ -321,6 +322,11 @@ step_no_box() {
 
 no_box() { ! has_box; }
 
+step_title() {
+  use_display
+  xdotool getwindowname "$(main_window)"
+}
+
 step_boxes() {
   use_display
   boxes | wc -l
@@ -435,6 +441,7 @@ while [ $# -gt 0 ]; do
     launch-entry) step_launch_entry "$1"; shift ;;
     window-menu) step_window_menu "$1" "$2" "$3"; shift 3 ;;
     boxes) step_boxes ;;
+    title) step_title ;;
     launch-again) step_launch_again "$1" "$2"; shift 2 ;;
     windows) step_windows ;;
     active) step_active "$1"; shift ;;
