@@ -178,8 +178,9 @@ TEST_F(StartOptionsTest, PlayOnStartIsSavedAtCloseAndComesBack)
 // with "Play on start" checked and a remembered login, password and channel.
 TEST_F(StartOptionsTest, TheRememberedChannelPlaysOnlyWithEverythingRemembered)
 {
+    // Not the demo server's subscriber: another test's server on port 8000 refuses it.
     CString password;
-    ASSERT_TRUE(ProtectText(u"demo@pass", password));
+    ASSERT_TRUE(ProtectText(u"nie@demo", password));
     const struct {
         const char* name;
         int playOnStart, remember;
@@ -188,14 +189,14 @@ TEST_F(StartOptionsTest, TheRememberedChannelPlaysOnlyWithEverythingRemembered)
         int selected;
         bool plays;
     } cases[] = {
-        {"everything remembered", 1, 1, u"bar/7", password, 2, true},
-        {"play on start unchecked", 0, 1, u"bar/7", password, 2, false},
-        {"login and password not remembered", 1, 0, u"bar/7", password, 2, false},
+        {"everything remembered", 1, 1, u"klient/9", password, 2, true},
+        {"play on start unchecked", 0, 1, u"klient/9", password, 2, false},
+        {"login and password not remembered", 1, 0, u"klient/9", password, 2, false},
         {"no login", 1, 1, u"", password, 2, false},
-        {"no password", 1, 1, u"bar/7", u"", 2, false},
-        {"a password that cannot be read", 1, 1, u"bar/7", u"qvp1:AAAAinvalid", 2, false},
-        {"no channel", 1, 1, u"bar/7", password, -1, false},
-        {"a channel past the list", 1, 1, u"bar/7", password, 10, false},
+        {"no password", 1, 1, u"klient/9", u"", 2, false},
+        {"a password that cannot be read", 1, 1, u"klient/9", u"qvp1:AAAAinvalid", 2, false},
+        {"no channel", 1, 1, u"klient/9", password, -1, false},
+        {"a channel past the list", 1, 1, u"klient/9", password, 10, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +210,7 @@ TEST_F(StartOptionsTest, TheRememberedChannelPlaysOnlyWithEverythingRemembered)
             const bool played = WaitUntil([&] { return !dlg.m_player->Address().empty(); }, 1500);
             EXPECT_EQ(played, c.plays);
             if (c.plays) {
-                EXPECT_EQ(dlg.m_player->Address(), "http://bar%2F7:demo%40pass@" QUORVANE_STREAM_HOST ":8000/pub3.ogg");
+                EXPECT_EQ(dlg.m_player->Address(), "http://klient%2F9:nie%40demo@" QUORVANE_STREAM_HOST ":8000/pub3.ogg");
                 EXPECT_TRUE(WatchdogArmed(dlg));
             } else {
                 EXPECT_EQ(dlg.m_watchdogTimer, 0u);
