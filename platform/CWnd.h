@@ -146,8 +146,6 @@ public:
     // it away: MF_CHECKED or MF_UNCHECKED. Returns the item's check state
     // before, or (UINT)-1 when there is no such item.
     UINT CheckMenuItem(UINT id, UINT check);
-    // The item's flags (MF_CHECKED among them), or (UINT)-1 when there is no such item.
-    UINT GetMenuState(UINT id, UINT flags) const;
 };
 
 // The device context of a WM_PAINT handler: painting begins (erasing the

@@ -1343,14 +1343,3 @@ UINT CMenu::CheckMenuItem(UINT id, UINT check)
     }
     return static_cast<UINT>(-1);
 }
-
-UINT CMenu::GetMenuState(UINT id, UINT /*flags*/) const
-{
-    if (!m_hMenu)
-        return static_cast<UINT>(-1);
-    for (const MenuItemRecord& item : m_hMenu->items) {
-        if (!(item.flags & MF_SEPARATOR) && item.id == id)
-            return item.flags;
-    }
-    return static_cast<UINT>(-1);
-}
