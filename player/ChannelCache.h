@@ -33,6 +33,8 @@ public:
     virtual void Add(const OggPage& page) = 0;
     // True when there may be audio to play.
     virtual bool HasAudio() const = 0;
+    // True when there is audio that plays; may read files to make sure.
+    virtual bool CheckAudio() { return HasAudio(); }
     virtual std::size_t Bytes() const = 0;
     virtual std::unique_ptr<CacheReader> ReadFromOldest() const = 0;
 };

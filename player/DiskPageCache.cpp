@@ -88,6 +88,11 @@ bool DiskPageCache::HasAudio() const
     return m_store->HasAudio(m_channel);
 }
 
+bool DiskPageCache::CheckAudio()
+{
+    return m_store->CheckAudio(m_channel);
+}
+
 std::size_t DiskPageCache::Bytes() const
 {
     return m_store->Bytes(m_channel);

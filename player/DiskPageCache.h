@@ -20,6 +20,7 @@ public:
 
     void Add(const OggPage& page) override;
     bool HasAudio() const override;
+    bool CheckAudio() override;
     std::size_t Bytes() const override;
     std::unique_ptr<CacheReader> ReadFromOldest() const override;
 

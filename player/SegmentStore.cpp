@@ -208,6 +208,7 @@ std::uint64_t SegmentStore::Begin(const std::string& channel, const std::vector<
         record.channel = channel;
         record.bytes = size;
         record.writing = true;
+        record.checked = true;
         record.nextSequence = static_cast<std::uint32_t>(headers.size());
         m_records.emplace(segment, record);
         m_totalBytes += size;
@@ -316,6 +317,22 @@ bool SegmentStore::HasAudio(const std::string& channel) const
     return false;
 }
 
+bool SegmentStore::CheckAudio(const std::string& channel)
+{
+    for (std::uint64_t segment = NextSegment(channel, 0); segment != 0; segment = NextSegment(channel, segment)) {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            const auto found = m_records.find(segment);
+            if (found != m_records.end() && found->second.audio && found->second.checked)
+                return true;
+        }
+        std::vector<OggPage> pages;
+        if (Read(segment, &pages))
+            return true;
+    }
+    return false;
+}
+
 std::size_t SegmentStore::Bytes(const std::string& channel) const
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -353,6 +370,8 @@ bool SegmentStore::Read(std::uint64_t segment, std::vector<OggPage>* pages)
         pages->clear();
         return false;
     }
+    if (!pages->empty())
+        found->second.checked = true;
     // A segment still written may not have reached the disk yet.
     if (pages->empty() && found->second.closed) {
         // Ours and of no use, or gone: removed. Anything else is only forgotten.

@@ -58,6 +58,9 @@ public:
     std::uint64_t NextSegment(const std::string& channel, std::uint64_t after) const;
     std::size_t SegmentCount(const std::string& channel) const;
     bool HasAudio(const std::string& channel) const;
+    // Whether one of the channel's segments plays: those of earlier runs are
+    // read until one does, those of no use dropped.
+    bool CheckAudio(const std::string& channel);
     std::size_t Bytes(const std::string& channel) const;
     std::size_t TotalBytes() const;
     // The whole pages of a segment as far as they make a playable segment.
@@ -78,6 +81,7 @@ private:
         bool writing = false;
         bool audio = false;
         bool closed = false; // its file is complete on disk
+        bool checked = false; // read since it was written, or found playable
         std::uint32_t nextSequence = 0;
     };
     struct Job {

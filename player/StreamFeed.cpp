@@ -76,9 +76,12 @@ void StreamFeed::PushLive(OggPage page, bool jump)
 
 bool StreamFeed::OfferCache()
 {
+    // Made sure of without the lock: it may read files.
+    if (!m_cache->CheckAudio())
+        return false;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_quit || m_cacheRefused || !m_cache->HasAudio())
+        if (m_quit || m_cacheRefused)
             return false;
         m_cacheOffered = true;
     }
