@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kChannelPrefix = "channel-";
 constexpr const char* kSegmentSuffix = ".ogg";
 constexpr std::size_t kHexDigits = 16;
+constexpr auto kLongestDrain = std::chrono::seconds(1);
 
 bool IsHex(const std::string& text, std::size_t from, std::size_t count)
 {
@@ -125,6 +126,9 @@ SegmentStore::~SegmentStore()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_stopping = true;
+        // A slow disk does not hold the player's close up for long: what it
+        // has not taken by then is lost, as a cache may be.
+        m_giveUpAt = std::chrono::steady_clock::now() + kLongestDrain;
     }
     m_wake.notify_all();
     if (m_writer.joinable())
@@ -398,7 +402,7 @@ void SegmentStore::Run()
     std::unique_lock<std::mutex> guard(m_lock);
     for (;;) {
         m_wake.wait(guard, [this] { return m_stopping || !m_jobs.empty(); });
-        if (m_jobs.empty()) {
+        if (m_jobs.empty() || (m_stopping && std::chrono::steady_clock::now() > m_giveUpAt)) {
             if (m_stopping)
                 break;
             continue;

@@ -2,6 +2,7 @@
 #include "platform/CacheFolder.h"
 #include "player/OggPage.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -32,7 +33,7 @@ public:
     // The store in the folder at path (made when missing); null when that
     // folder cannot be used.
     static std::shared_ptr<SegmentStore> Open(const std::string& path, const Limits& limits);
-    // Writes what is still waiting, then returns.
+    // Writes what is still waiting, for a second at most, then returns.
     ~SegmentStore();
     SegmentStore(const SegmentStore&) = delete;
     SegmentStore& operator=(const SegmentStore&) = delete;
@@ -115,6 +116,7 @@ private:
     std::size_t m_pendingBytes = 0;
     bool m_busy = false;
     bool m_stopping = false;
+    std::chrono::steady_clock::time_point m_giveUpAt;
 
     // The writer's own.
     std::map<std::uint64_t, CacheFileWriter> m_open;

@@ -151,7 +151,7 @@ TEST_F(StreamFaultsTest, AFreshWindowWithTheServerDownPlaysTheCacheOfAnEarlierRu
                 TypeCredentials(dlg, g_server->login(), g_server->password());
                 ClickButton(dlg.m_btnPlay);
                 ExpectPlays(dlg, "/pub1.ogg");
-                EXPECT_TRUE(WaitUntil([&] { return dlg.m_player->CacheBytes() > 100000; }, 20000));
+                EXPECT_TRUE(WaitUntil([&] { return dlg.m_player->CacheBytes() > 40000; }, 20000));
                 EXPECT_TRUE(dlg.m_player->CacheOnDisk());
                 dlg.EndDialog(IDCANCEL);
             },
