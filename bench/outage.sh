@@ -218,14 +218,14 @@ offline_title_between() { awk -v a="$2" -v b="$3" '$1 >= a && $1 <= b && /offlin
 server_down() { # mode
   case "$1" in
     stop) bash "$ROOT/tools/demo-server.sh" stop --dir "$SERVER_DIR" >/dev/null 2>&1 ;;
-    freeze) kill -STOP "$(cat "$ICECAST_PID_FILE")" ;;
+    freeze) kill -STOP "$(awk '{ print $1; exit }' "$ICECAST_PID_FILE")" ;;
   esac
 }
 server_up() { # mode
   case "$1" in
     stop) bash "$ROOT/tools/demo-server.sh" start --port 8000 --dir "$SERVER_DIR" \
             --audio-cache "$BUILD/bench-audio-cache" >/dev/null 2>>"$WORK/logs/server.log" ;;
-    freeze) kill -CONT "$(cat "$ICECAST_PID_FILE")" ;;
+    freeze) kill -CONT "$(awk '{ print $1; exit }' "$ICECAST_PID_FILE")" ;;
   esac
 }
 
@@ -289,6 +289,8 @@ measure_outages() {
     gap="$(longest_gap "$probe" "$t_break" "$t_end")"
     back="n/a"
     [ -n "$t_live" ] && back="$(ms_between "$t_return" "$t_live")"
+    # Never on the cache: what the server had sent ahead covered the outage.
+    [ "$(offline_title_between "$titles" "$t_break" "$(now_us)")" -eq 0 ] && back="-"
     conns="$(connections_between "$probe" "$t_break" "$t_return")"
     offline="$(offline_title_between "$titles" "$t_break" "$t_return")"
     record "outage${i}_seconds" "$d"
@@ -377,8 +379,9 @@ for i in $(seq 1 ${#OUTAGES[@]}); do
 done
 echo
 echo "Longest gap over all outages: $(for i in $(seq 1 ${#OUTAGES[@]}); do get "outage${i}_gap_ms"; done | sort -n | tail -n1) ms;" \
-  "server back to live audio: median $(for i in $(seq 1 ${#OUTAGES[@]}); do get "outage${i}_live_ms"; done | median) ms," \
-  "longest $(for i in $(seq 1 ${#OUTAGES[@]}); do get "outage${i}_live_ms"; done | sort -n | tail -n1) ms."
+  "server back to live audio: median $(for i in $(seq 1 ${#OUTAGES[@]}); do get "outage${i}_live_ms"; done | grep -v -- - | median) ms," \
+  "longest $(for i in $(seq 1 ${#OUTAGES[@]}); do get "outage${i}_live_ms"; done | grep -v -- - | sort -n | tail -n1) ms" \
+  "(\"-\": never on the cache, what the server had sent ahead lasted through the outage)."
 echo "Requests while away: $(for i in $(seq 1 ${#OUTAGES[@]}); do get "outage${i}_requests"; done | tr '\n' ' ')(the server's restart took" \
   "$(for i in $(seq 1 ${#OUTAGES[@]}); do [ "$(get "outage${i}_mode")" = stop ] && get "outage${i}_restart_ms"; done | median) ms more in the median, counted as away)."
 echo "CPU of the player: $(get live_disk_cpu_pct) % of a core over ${LIVE_SECONDS} s of live play with the disk cache," \

@@ -393,6 +393,42 @@ TEST_F(DiskCacheTest, TheCapHoldsForAllChannelsTogetherAndTheOldestGoFirst)
     checkOldestWentFirst(options.maxBytes);
 }
 
+// An outage longer than what was kept: the cache plays again from its oldest
+// page, and the engine's time goes on without a pause.
+TEST_F(DiskCacheTest, AnOutageLongerThanTheCacheLoopsIt)
+{
+    const SegmentBytes segment = MakeSegment(s_server->directory() + "/audio/pub1.ogg", 6);
+    const std::string address = "http://bar%2F7:pw@127.0.0.1:" + std::to_string(UnusedPort()) + "/pub1.ogg";
+    const std::string channel = ChannelFolder(address);
+    ASSERT_EQ(::mkdir(m_cacheHome.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(CacheTop().c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(channel.c_str(), 0700), 0);
+    const std::string file = channel + "/" + SegmentStore::SegmentFileName(1);
+    WriteBytes(file, segment.bytes);
+    // How long the cache sounds, once.
+    int status = -1;
+    const std::string wav = m_root + "/once.wav";
+    const std::string duration =
+        CommandOutput("oggdec -Q -o " + ShellQuoted(wav) + " " + ShellQuoted(file) + " && soxi -D " + ShellQuoted(wav),
+                      &status);
+    ASSERT_EQ(status, 0) << duration;
+    const double seconds = std::stod(duration);
+    ASSERT_GT(seconds, 0.5);
+    ASSERT_LT(seconds, 6.0);
+
+    TimeLine timeLine;
+    StreamPlayer player;
+    player.AttachTimeChanged(TimeLine::Callback, &timeLine);
+    player.Open(address.c_str());
+    player.Play();
+    ASSERT_TRUE(PollUntil([&] { return timeLine.Count() > 0; }, 5000ms));
+    const Clock::time_point sounding = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(2 * seconds + 4));
+    EXPECT_TRUE(player.PlayingFromCache());
+    EXPECT_LT(timeLine.LongestGapSince(sounding), 1500ms) << "the loop paused the engine's time";
+    player.Stop();
+}
+
 // Whatever lies in a channel's folder besides the player's own whole segments
 // is skipped: never followed, never a hang or a crash. What is ours and of no
 // use is removed; what is not ours is left alone.
