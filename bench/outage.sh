@@ -17,7 +17,8 @@
 #   change of the engine opening the http address itself (the way the player
 #   used to start; engine-fetch-start.c, built here for the comparison only).
 #
-# Usage: bench/outage.sh            (BENCH_QUICK=1: 4 outages of 3 to 12 s)
+# Usage: bench/outage.sh            (BENCH_QUICK=1: 4 outages of 3 to 12 s;
+#                                   BENCH_PARTS="live outages clicks": which parts)
 #
 # Like bench/run.sh it needs port 8000: as root it takes a private network
 # namespace, otherwise the port must be free.
@@ -252,8 +253,12 @@ measure_live() { # name refuse-cache-folder
   record "live_$1_cache_bytes" "$(du -sb "$home/.cache/Quorvane" 2>/dev/null | awk '{ print $1 }')"
   stop_program "$SESSION_PID"
 }
-measure_live disk 0
-measure_live memory 1
+PARTS="${BENCH_PARTS:-live outages clicks}"
+part() { [[ " $PARTS " == *" $1 "* ]]; }
+if part live; then
+  measure_live disk 0
+  measure_live memory 1
+fi
 
 # --- 2. outages ------------------------------------------------------------------
 
@@ -312,7 +317,7 @@ measure_outages() {
   kill "$TITLE_WATCHER" 2>/dev/null || true
   stop_program "$SESSION_PID"
 }
-measure_outages
+part outages && measure_outages
 
 # --- 3. click to first time change: the player against the engine fetching ------
 
@@ -364,7 +369,7 @@ measure_clicks() {
   record click_ours_all "$(tr '\n' ' ' <"$WORK/click-ours.txt")"
   record play_engine_all "$(tr '\n' ' ' <"$WORK/play-engine.txt")"
 }
-measure_clicks
+part clicks && measure_clicks
 
 # --- report --------------------------------------------------------------------
 

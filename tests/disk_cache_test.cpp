@@ -42,11 +42,13 @@ using Bytes = std::vector<std::uint8_t>;
 struct TimeLine {
     std::mutex lock;
     std::vector<Clock::time_point> changes;
-    static void Callback(const libvlc_event_t*, void* data)
+    std::atomic<long long> engineTimeMs{0}; // the last time the engine reported
+    static void Callback(const libvlc_event_t* event, void* data)
     {
         auto* self = static_cast<TimeLine*>(data);
         std::lock_guard<std::mutex> guard(self->lock);
         self->changes.push_back(Clock::now());
+        self->engineTimeMs = event->u.media_player_time_changed.new_time;
     }
     std::size_t Count()
     {
@@ -397,7 +399,7 @@ TEST_F(DiskCacheTest, TheCapHoldsForAllChannelsTogetherAndTheOldestGoFirst)
 // page, and the engine's time goes on without a pause.
 TEST_F(DiskCacheTest, AnOutageLongerThanTheCacheLoopsIt)
 {
-    const SegmentBytes segment = MakeSegment(s_server->directory() + "/audio/pub1.ogg", 6);
+    const SegmentBytes segment = MakeSegment(s_server->directory() + "/audio/pub1.ogg", 3);
     const std::string address = "http://bar%2F7:pw@127.0.0.1:" + std::to_string(UnusedPort()) + "/pub1.ogg";
     const std::string channel = ChannelFolder(address);
     ASSERT_EQ(::mkdir(m_cacheHome.c_str(), 0700), 0);
@@ -425,7 +427,10 @@ TEST_F(DiskCacheTest, AnOutageLongerThanTheCacheLoopsIt)
     const Clock::time_point sounding = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(2 * seconds + 4));
     EXPECT_TRUE(player.PlayingFromCache());
-    EXPECT_LT(timeLine.LongestGapSince(sounding), 1500ms) << "the loop paused the engine's time";
+    // The engine reports its time page by page, and the demo's pages are long.
+    EXPECT_LT(timeLine.LongestGapSince(sounding), 2500ms) << "the loop paused the engine's time";
+    EXPECT_GT(timeLine.engineTimeMs.load(), static_cast<long long>(2 * seconds * 1000))
+        << "the engine did not play the cache round more than twice";
     player.Stop();
 }
 
