@@ -3,13 +3,17 @@
  * each time-changed event the engine delivers. Lines appended to $QUORVANE_BENCH_PROBE:
  *   P <play#> <wall-clock us>
  *   T <play#> <wall-clock us> <new playback time ms>
+ *   C <wall-clock us>              (a connection begun to port 8000)
  * Wall-clock time so the shell ($EPOCHREALTIME) can compare with its clicks. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <stdatomic.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 #include <vlc/vlc.h>
@@ -83,4 +87,19 @@ int libvlc_media_player_play(libvlc_media_player_t *player)
     int n = snprintf(line, sizeof line, "P %ld %lld\n", atomic_fetch_add(&g_plays, 1) + 1, now_us());
     emit(line, n);
     return real(player);
+}
+
+/* Each request of the player's fetcher begins with a connection of its own. */
+int connect(int fd, const struct sockaddr *address, socklen_t length)
+{
+    static int (*real)(int, const struct sockaddr *, socklen_t);
+    if (!real)
+        *(void **)&real = dlsym(RTLD_NEXT, "connect");
+    if (address && length >= sizeof(struct sockaddr_in) && address->sa_family == AF_INET &&
+        ntohs(((const struct sockaddr_in *)address)->sin_port) == 8000) {
+        char line[48];
+        int n = snprintf(line, sizeof line, "C %lld\n", now_us());
+        emit(line, n);
+    }
+    return real(fd, address, length);
 }

@@ -1,21 +1,38 @@
 #include "player/PageCache.h"
 
+namespace {
+
+class MemoryCacheReader : public CacheReader {
+public:
+    explicit MemoryCacheReader(const PageCache* cache) : m_cache(cache), m_cursor(cache->Oldest()) {}
+
+    Step Next(OggPage* page, bool* jump) override
+    {
+        return m_cache->Next(&m_cursor, page, jump) ? Step::Page : Step::Nothing;
+    }
+
+private:
+    const PageCache* m_cache; // kept alive by the reader's owner, who holds the cache
+    PageCache::Cursor m_cursor;
+};
+
+} // namespace
+
 void PageCache::Clear()
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     m_segments.clear();
     m_bytes = 0;
-    m_headers.clear();
-    m_collecting = false;
-    m_chainOpen = false;
+    m_cutter.Clear();
 }
 
 void PageCache::StartSegment()
 {
     Segment segment;
     segment.id = m_nextId++;
-    segment.pages = m_headers;
-    segment.headerPages = m_headers.size();
-    for (const OggPage& page : m_headers)
+    segment.pages = m_cutter.Headers();
+    segment.headerPages = segment.pages.size();
+    for (const OggPage& page : segment.pages)
         segment.bytes += page.Size();
     m_bytes += segment.bytes;
     m_segments.push_back(std::move(segment));
@@ -23,37 +40,29 @@ void PageCache::StartSegment()
 
 void PageCache::Add(const OggPage& page)
 {
-    if (page.IsFirst()) {
-        m_headers.clear();
-        m_collecting = true;
-        m_chainOpen = false;
-    }
-    if (m_collecting && (page.IsFirst() || page.Granule() == 0)) {
-        m_headers.push_back(page);
+    std::lock_guard<std::mutex> guard(m_lock);
+    const SegmentCutter::Step step = m_cutter.Next(page);
+    if (step == SegmentCutter::Step::Skip)
         return;
-    }
-    if (m_collecting) {
-        m_collecting = false;
-        StartSegment();
-        m_chainOpen = true;
-    }
-    if (!m_chainOpen || page.Serial() != m_headers.front().Serial())
-        return; // pages of a chain whose headers were never seen
-    if (m_segments.back().bytes >= m_segmentBytes && !page.IsContinued())
+    if (step == SegmentCutter::Step::StartSegment)
         StartSegment();
     Segment& segment = m_segments.back();
     segment.pages.push_back(page);
     segment.bytes += page.Size();
     m_bytes += page.Size();
-    if (page.IsLast())
-        m_chainOpen = false;
     while (m_bytes > m_maxBytes && m_segments.size() > 1) {
         m_bytes -= m_segments.front().bytes;
         m_segments.pop_front();
     }
 }
 
-bool PageCache::HasAudio() const
+std::size_t PageCache::Bytes() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_bytes;
+}
+
+bool PageCache::HasAudioLocked() const
 {
     for (const Segment& segment : m_segments)
         if (segment.pages.size() > segment.headerPages)
@@ -61,8 +70,20 @@ bool PageCache::HasAudio() const
     return false;
 }
 
+bool PageCache::HasAudio() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return HasAudioLocked();
+}
+
+std::unique_ptr<CacheReader> PageCache::ReadFromOldest() const
+{
+    return std::make_unique<MemoryCacheReader>(this);
+}
+
 PageCache::Cursor PageCache::Oldest() const
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     Cursor cursor;
     if (!m_segments.empty())
         cursor.segment = m_segments.front().id;
@@ -71,10 +92,11 @@ PageCache::Cursor PageCache::Oldest() const
 
 bool PageCache::Next(Cursor* cursor, OggPage* page, bool* jump) const
 {
-    if (!HasAudio())
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!HasAudioLocked())
         return false;
     *jump = false;
-    for (int guard = 0; guard < 2 * static_cast<int>(m_segments.size()) + 2; ++guard) {
+    for (int guardCount = 0; guardCount < 2 * static_cast<int>(m_segments.size()) + 2; ++guardCount) {
         // The cursor's segment, or the oldest one if it has gone.
         const Segment* segment = nullptr;
         for (const Segment& s : m_segments)

@@ -1,15 +1,17 @@
 #pragma once
+#include "player/ChannelCache.h"
 #include "player/OggPage.h"
+#include "player/SegmentCutter.h"
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <vector>
 
-// The recent pages of one channel, in segments cut at page boundaries, each
-// beginning with a copy of its chain's header pages so that it plays on its
-// own. The oldest segments go first once the cap is reached. A cursor plays
-// the segments in order and starts again at the oldest after the newest.
-class PageCache {
+// A channel's cache in memory, for when no cache folder can be used. The
+// oldest segments go first once the cap is reached. A cursor plays the
+// segments in order and starts again at the oldest after the newest.
+class PageCache : public ChannelCache {
 public:
     struct Cursor {
         std::uint64_t segment = 0;
@@ -17,17 +19,17 @@ public:
     };
 
     explicit PageCache(std::size_t maxBytes = 64u << 20, std::size_t segmentBytes = 1u << 20)
-        : m_maxBytes(maxBytes), m_segmentBytes(segmentBytes)
+        : m_maxBytes(maxBytes), m_cutter(segmentBytes)
     {
     }
 
-    // Every page as the server sent it, in order.
-    void Add(const OggPage& page);
+    void Add(const OggPage& page) override;
     void Clear();
 
-    // True when there is audio to play.
-    bool HasAudio() const;
-    std::size_t Bytes() const { return m_bytes; }
+    bool HasAudio() const override;
+    std::size_t Bytes() const override;
+    std::unique_ptr<CacheReader> ReadFromOldest() const override;
+
     // A cursor at the oldest segment's first page.
     Cursor Oldest() const;
     // The page under the cursor, then moves it on; jump tells that the page
@@ -43,14 +45,12 @@ private:
     };
 
     void StartSegment();
+    bool HasAudioLocked() const;
 
+    mutable std::mutex m_lock;
     std::size_t m_maxBytes;
-    std::size_t m_segmentBytes;
+    SegmentCutter m_cutter;
     std::deque<Segment> m_segments;
     std::uint64_t m_nextId = 1;
     std::size_t m_bytes = 0;
-
-    std::vector<OggPage> m_headers;
-    bool m_collecting = false;
-    bool m_chainOpen = false; // the newest segment takes the pages that follow
 };

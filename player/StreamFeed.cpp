@@ -17,6 +17,8 @@ void StreamFeed::Reset()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     SetOnCacheLocked(false);
+    m_cacheOffered = false;
+    m_cacheRefused = false;
     m_lastLivePage = std::chrono::steady_clock::now();
     m_quit = false;
     m_queue.clear();
@@ -68,6 +70,32 @@ void StreamFeed::PushLive(OggPage page, bool jump)
         m_queue.push_back(Entry{std::move(page), jump, header});
         while (m_queuedBytes > kMaxQueuedBytes && m_queue.size() > 1)
             DropOldestLocked();
+    }
+    m_wake.notify_all();
+}
+
+bool StreamFeed::OfferCache()
+{
+    // Made sure of without the lock: it may read files.
+    if (!m_cache->CheckAudio())
+        return false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_quit || m_cacheRefused)
+            return false;
+        m_cacheOffered = true;
+    }
+    m_wake.notify_all();
+    return true;
+}
+
+void StreamFeed::RefuseCache()
+{
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_cacheOffered = false;
+        m_cacheRefused = true;
+        SetOnCacheLocked(false);
     }
     m_wake.notify_all();
 }
@@ -142,9 +170,8 @@ void StreamFeed::SetOnCacheLocked(bool onCache)
         return;
     m_onCache = onCache;
     m_livePagesWaiting = 0;
-    if (onCache) {
-        m_cursor = m_cache->Oldest();
-    } else {
+    if (!onCache) {
+        m_cacheOffered = false;
         // Back to the server at its newest pages: what it sent on connecting
         // is older than what is live now.
         std::size_t audio = 0;
@@ -164,21 +191,44 @@ void StreamFeed::SetOnCacheLocked(bool onCache)
         m_cacheUseChanged(onCache);
 }
 
+// The pages of the cache, spliced; false when there are none now (and
+// m_readerLoad when the reader is to load from disk first).
 bool StreamFeed::FillFromCacheLocked()
 {
     std::vector<OggPage> pages;
     for (int attempt = 0; pages.empty() && attempt < 64; ++attempt) {
         OggPage page;
         bool jump = false;
-        if (!m_cache->Next(&m_cursor, &page, &jump))
+        const CacheReader::Step step = m_reader->Next(&page, &jump);
+        if (step == CacheReader::Step::NeedsLoad) {
+            m_readerLoad = true;
+            break;
+        }
+        if (step == CacheReader::Step::Nothing) {
+            // Nothing in the cache would play after all.
+            m_cacheRefused = m_cacheRefused || !m_splicer.Started();
+            SetOnCacheLocked(false);
             return false;
+        }
         m_splicer.Add(std::move(page), jump, &pages);
     }
+    if (pages.empty())
+        return false;
     m_out.clear();
     m_outPosition = 0;
     for (const OggPage& page : pages)
         m_out.insert(m_out.end(), page.Bytes().begin(), page.Bytes().end());
-    return !pages.empty();
+    return true;
+}
+
+// Caught up, and the server has gone quiet or could not be reached at all:
+// time to play what was kept.
+bool StreamFeed::CacheWantedLocked() const
+{
+    if (m_cacheRefused || !m_queue.empty() || !m_cache->HasAudio())
+        return false;
+    return m_cacheOffered ||
+           (m_splicer.Started() && std::chrono::steady_clock::now() - m_lastLivePage > kLiveSilence);
 }
 
 bool StreamFeed::FillLocked()
@@ -188,10 +238,12 @@ bool StreamFeed::FillLocked()
             return FillFromCacheLocked();
         SetOnCacheLocked(false);
     }
+    // The reader holds a segment in memory: not kept while the server sends.
+    if (!m_onCache && m_reader)
+        m_reader.reset();
     if (m_queue.empty()) {
-        // Caught up, and the server has gone quiet: play what was kept.
-        if (m_splicer.Started() && m_cache->HasAudio() &&
-            std::chrono::steady_clock::now() - m_lastLivePage > kLiveSilence) {
+        if (CacheWantedLocked()) {
+            m_reader = m_cache->ReadFromOldest();
             SetOnCacheLocked(true);
             return FillFromCacheLocked();
         }
@@ -226,6 +278,17 @@ ssize_t StreamFeed::Read(unsigned char* buffer, std::size_t length)
             m_position += count;
             return static_cast<ssize_t>(count);
         }
+        if (m_readerLoad && m_reader) {
+            // The file is read without the lock, so the fetcher never waits
+            // for the disk; nothing else touches the reader meanwhile.
+            m_readerLoad = false;
+            CacheReader* reader = m_reader.get();
+            guard.unlock();
+            reader->Load();
+            guard.lock();
+            continue;
+        }
+        m_readerLoad = false;
         m_wake.wait_for(guard, std::chrono::milliseconds(100));
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "player/OggPage.h"
 #include "player/OggStreamSplicer.h"
-#include "player/PageCache.h"
+#include "player/ChannelCache.h"
 
 #include <chrono>
 #include <functional>
@@ -19,14 +19,15 @@
 // read and ends only when the feed is told to quit. When the server has sent
 // nothing new for a moment and the engine has read everything, the feed goes
 // on with the pages kept in the cache, and back to the server's pages once
-// several new ones are in.
+// several new ones are in. A start that cannot reach the server plays the
+// cache the same way, if there is one.
 class StreamFeed {
 public:
     // Pages not yet read beyond this are dropped oldest first (the engine paused).
     static constexpr std::size_t kMaxQueuedBytes = 1 << 20;
 
     // The channel's cache, kept by the owner from one start to the next.
-    explicit StreamFeed(std::shared_ptr<PageCache> cache) : m_cache(std::move(cache)) {}
+    explicit StreamFeed(std::shared_ptr<ChannelCache> cache) : m_cache(std::move(cache)) {}
 
     // Ready for a new start: nothing queued, the stream begins anew.
     void Reset();
@@ -34,6 +35,11 @@ public:
     void Quit();
     // A page from the server; jump when it does not follow the previous one.
     void PushLive(OggPage page, bool jump);
+    // The server could not be reached (nor refused the login) at a start: the
+    // cache plays, if there is one; false when there is none.
+    bool OfferCache();
+    // The server refused the login at a start: the cache does not play.
+    void RefuseCache();
 
     // Called, under the feed's lock, when the feed goes over to the cache
     // (true) or back to the server (false).
@@ -61,6 +67,7 @@ private:
     ssize_t Read(unsigned char* buffer, std::size_t length);
     bool FillLocked();
     bool FillFromCacheLocked();
+    bool CacheWantedLocked() const;
     void SetOnCacheLocked(bool onCache);
     void DropOldestLocked();
 
@@ -76,9 +83,14 @@ private:
     std::vector<OggPage> m_collecting;
     bool m_inHeaders = false;
 
-    std::shared_ptr<PageCache> m_cache;
-    PageCache::Cursor m_cursor;
+    std::shared_ptr<ChannelCache> m_cache;
+    // Only the engine's reading thread makes, uses and drops the reader; it
+    // loads from disk without the lock (m_readerLoad).
+    std::unique_ptr<CacheReader> m_reader;
+    bool m_readerLoad = false;
     bool m_onCache = false;
+    bool m_cacheOffered = false;
+    bool m_cacheRefused = false;
     int m_livePagesWaiting = 0;
     std::chrono::steady_clock::time_point m_lastLivePage = std::chrono::steady_clock::now();
     std::function<void(bool)> m_cacheUseChanged;

@@ -17,6 +17,9 @@ using namespace std::chrono_literals;
 // How long a connection may stay silent: before its first byte, and after.
 constexpr auto kFirstByteTimeout = 5s;
 constexpr auto kStallTimeout = 3s;
+// A start whose server has not answered by then plays the cache meanwhile,
+// early enough for playback to show within the watchdog's five seconds.
+constexpr auto kCacheAfterSilence = 2s;
 constexpr long kConnectTimeoutMs = 3000;
 constexpr int kMaxRedirects = 3;
 
@@ -153,11 +156,12 @@ bool StreamFetcher::Pause(std::chrono::milliseconds delay)
 void StreamFetcher::Run(Request request)
 {
     bool everDelivered = false;
+    m_cacheOffered = false;
     std::size_t retry = 0;
     Clock::time_point outageStart = Clock::now();
     while (!m_stop) {
         bool delivered = false;
-        const Outcome outcome = Attempt(request, &delivered);
+        const Outcome outcome = Attempt(request, &delivered, !everDelivered);
         SetLive(false);
         if (m_stop)
             break;
@@ -167,14 +171,20 @@ void StreamFetcher::Run(Request request)
             outageStart = Clock::now();
             retry = 0;
         }
-        if (!everDelivered) {
-            // A login refused at the start is the subscriber's to correct.
-            if (outcome == Outcome::Refused)
-                break;
+        // A login refused at the start is the subscriber's to correct: the
+        // cache does not stand in for a subscription that is not valid.
+        if (!everDelivered && outcome == Outcome::Refused) {
+            m_feed->RefuseCache();
+            break;
+        }
+        if (!everDelivered && !m_cacheOffered)
+            m_cacheOffered = m_feed->OfferCache();
+        if (!everDelivered && !m_cacheOffered) {
             delay = retry < std::size(kStartRetries) ? kStartRetries[retry] : kStartSlowPace;
         } else if (outcome == Outcome::Refused) {
             delay = kRefusedPace;
         } else if (Clock::now() - outageStart < kOutageQuickPeriod) {
+            // Playing from the cache since the start counts as an outage.
             delay = retry < std::size(kOutageRetries) ? kOutageRetries[retry] : kOutageQuickPace;
         } else {
             delay = kOutageSlowPace;
@@ -185,7 +195,7 @@ void StreamFetcher::Run(Request request)
     }
 }
 
-StreamFetcher::Outcome StreamFetcher::Attempt(const Request& request, bool* deliveredAny)
+StreamFetcher::Outcome StreamFetcher::Attempt(const Request& request, bool* deliveredAny, bool atStart)
 {
     std::string url = request.url;
     for (int redirects = 0; redirects <= kMaxRedirects && !m_stop; ++redirects) {
@@ -235,6 +245,13 @@ StreamFetcher::Outcome StreamFetcher::Attempt(const Request& request, bool* deli
             if (!running)
                 break;
             const Clock::time_point now = Clock::now();
+            if (atStart && !m_cacheOffered && now - began > kCacheAfterSilence) {
+                long answered = 0;
+                curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &answered);
+                if (answered == 0)
+                    m_cacheOffered = m_feed->OfferCache();
+                atStart = false;
+            }
             if (transfer.anyByte ? now - transfer.lastByte > kStallTimeout : now - began > kFirstByteTimeout) {
                 stalled = true;
                 break;

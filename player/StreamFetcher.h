@@ -13,7 +13,8 @@ class StreamFeed;
 // its pages to a feed. Once the server has delivered, an ended or stalled
 // connection is followed by new ones: quickly at first, then at a slower pace,
 // and slowest while the server refuses the login. Before anything was
-// delivered, a refused login ends the attempts and a few quick ones are made.
+// delivered, a refused login ends the attempts and a few quick ones are made,
+// unless the cache plays meanwhile: then they go on as in an outage.
 class StreamFetcher {
 public:
     struct Request {
@@ -48,7 +49,8 @@ private:
     enum class Outcome { Delivered, Refused, Failed };
 
     void Run(Request request);
-    Outcome Attempt(const Request& request, bool* deliveredAny);
+    // atStart: nothing was delivered since the start.
+    Outcome Attempt(const Request& request, bool* deliveredAny, bool atStart);
     bool Pause(std::chrono::milliseconds delay);
     void SetLive(bool live);
 
@@ -57,6 +59,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_live{false};
     std::atomic<int> m_requests{0};
+    bool m_cacheOffered = false; // the feed plays the cache since the start (the fetcher's thread only)
     std::function<void(bool)> m_liveChanged;
 
     std::mutex m_wakeLock;

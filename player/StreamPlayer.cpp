@@ -1,7 +1,10 @@
 #include "player/StreamPlayer.h"
 
+#include "platform/CacheFolder.h"
 #include "platform/SecureMemory.h"
+#include "player/DiskPageCache.h"
 #include "player/PageCache.h"
+#include "player/SegmentStore.h"
 #include "player/StreamFeed.h"
 #include "player/StreamFetcher.h"
 
@@ -55,8 +58,17 @@ const char* const kEngineArguments[] = {"-I",
 
 } // namespace
 
-StreamPlayer::StreamPlayer()
+StreamPlayer::StreamPlayer() : StreamPlayer(CacheOptions()) {}
+
+StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions)
 {
+    SegmentStore::Limits limits;
+    limits.maxBytes = cacheOptions.maxBytes;
+    limits.segmentBytes = cacheOptions.segmentBytes;
+    // A cache folder that cannot be used leaves the cache in memory.
+    m_store = SegmentStore::Open(
+        cacheOptions.folder.empty() ? CacheFolder::UserCachePath("Quorvane") : cacheOptions.folder, limits);
+
     m_instance = libvlc_new(static_cast<int>(std::size(kEngineArguments)), kEngineArguments);
     if (!m_instance)
         return;
@@ -251,8 +263,20 @@ std::size_t StreamPlayer::CacheBytes() const
     return m_feed ? m_feed->CacheBytes() : 0;
 }
 
-std::shared_ptr<PageCache> StreamPlayer::CacheFor(const std::string& url)
+void StreamPlayer::FlushCache()
 {
+    if (m_store)
+        m_store->Flush();
+}
+
+std::shared_ptr<ChannelCache> StreamPlayer::CacheFor(const std::string& url)
+{
+    if (m_store) {
+        // The feed before ends its segment as it goes, before any page comes here.
+        const std::string channel = SegmentStore::ChannelName(url);
+        if (m_store->OpenChannel(channel))
+            return std::make_shared<DiskPageCache>(m_store, channel);
+    }
     for (auto it = m_caches.begin(); it != m_caches.end(); ++it) {
         if (it->first == url) {
             m_caches.splice(m_caches.begin(), m_caches, it);

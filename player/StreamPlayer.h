@@ -7,7 +7,8 @@
 #include <string>
 #include <utility>
 
-class PageCache;
+class ChannelCache;
+class SegmentStore;
 class StreamFeed;
 class StreamFetcher;
 
@@ -17,7 +18,16 @@ class StreamFetcher;
 // and a dropped connection is taken up again without the engine noticing.
 class StreamPlayer {
 public:
+    // Where and how much of the recent stream is kept, for playing on through
+    // outages and for a start while the server cannot be reached.
+    struct CacheOptions {
+        std::string folder;                      // "": the user's cache folder
+        std::size_t maxBytes = 256u << 20;       // all channels together, oldest first
+        std::size_t segmentBytes = 1u << 20;     // one file
+    };
+
     StreamPlayer();
+    explicit StreamPlayer(const CacheOptions& cacheOptions);
     ~StreamPlayer();
     StreamPlayer(const StreamPlayer&) = delete;
     StreamPlayer& operator=(const StreamPlayer&) = delete;
@@ -46,17 +56,23 @@ public:
     bool PlayingFromCache() const;
     // Whether the stream server sends now.
     bool Live() const;
+    // What the cache holds of the channel opened last.
     std::size_t CacheBytes() const;
+    // Whether the cache is kept on disk (else, in memory only).
+    bool CacheOnDisk() const { return m_store != nullptr; }
+    // Waits until what the cache has been given is on disk.
+    void FlushCache();
 
 private:
-    // Caches are kept for the channels played last, the newest first.
+    // Without a cache folder, caches are kept in memory for the channels
+    // played last, the newest first.
     static constexpr std::size_t kCachedChannels = 3;
     static constexpr std::size_t kCacheBytesPerChannel = 24u << 20;
 
     void EndFetch();
     // Wipes and drops the last address.
     void ForgetAddress();
-    std::shared_ptr<PageCache> CacheFor(const std::string& url);
+    std::shared_ptr<ChannelCache> CacheFor(const std::string& url);
 
     libvlc_instance_t* m_instance = nullptr;
     libvlc_media_player_t* m_mediaPlayer = nullptr;
@@ -79,7 +95,8 @@ private:
 
     std::unique_ptr<StreamFeed> m_feed;
     std::unique_ptr<StreamFetcher> m_fetcher;
-    std::list<std::pair<std::string, std::shared_ptr<PageCache>>> m_caches;
+    std::shared_ptr<SegmentStore> m_store;
+    std::list<std::pair<std::string, std::shared_ptr<ChannelCache>>> m_caches;
     void (*m_cacheUseChanged)(bool, void*) = nullptr;
     void* m_cacheUseData = nullptr;
 };

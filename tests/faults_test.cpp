@@ -137,6 +137,56 @@ TEST_F(StreamFaultsTest, ServerGoneMidStreamTheCachePlaysTheTitleSaysSoAndLiveRe
     EXPECT_EQ(result, IDCANCEL);
 }
 
+// A window opened afresh while the server is down plays the channel from the
+// cache an earlier run left: the title says so and no box opens, within the
+// watchdog's five seconds; live returns by itself once the server does.
+TEST_F(StreamFaultsTest, AFreshWindowWithTheServerDownPlaysTheCacheOfAnEarlierRunWithoutABox)
+{
+    const std::string offline = "Quorvane \u2013 offline, playing from cache";
+    {
+        TestableQuorvaneDlg dlg;
+        const INT_PTR result = RunModal(
+            dlg,
+            [&] {
+                TypeCredentials(dlg, g_server->login(), g_server->password());
+                ClickButton(dlg.m_btnPlay);
+                ExpectPlays(dlg, "/pub1.ogg");
+                EXPECT_TRUE(WaitUntil([&] { return dlg.m_player->CacheBytes() > 40000; }, 20000));
+                EXPECT_TRUE(dlg.m_player->CacheOnDisk());
+                dlg.EndDialog(IDCANCEL);
+            },
+            40000);
+        EXPECT_EQ(result, IDCANCEL);
+    }
+    g_server->stop();
+    TestableQuorvaneDlg dlg;
+    const INT_PTR result = RunModal(
+        dlg,
+        [&] {
+            const std::string title = Text(dlg);
+            TypeCredentials(dlg, g_server->login(), g_server->password());
+            ClickButton(dlg.m_btnPlay);
+            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == offline; }, 5000)) << Text(dlg);
+            // The watchdog has looked and found playback.
+            ASSERT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 7000));
+            EXPECT_TRUE(dlg.m_timeChanged.load());
+            EXPECT_TRUE(m_boxes.empty());
+            for (int second = 0; second < 3; ++second) {
+                dlg.m_timeChanged = false;
+                EXPECT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 2000)) << "silent while offline";
+            }
+
+            g_server->start();
+            ExpectPlays(dlg, "/pub1.ogg");
+            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == title; }, 20000)) << Text(dlg);
+            EXPECT_TRUE(m_boxes.empty());
+            ClickButton(dlg.m_btnStop);
+            dlg.EndDialog(IDCANCEL);
+        },
+        90000);
+    EXPECT_EQ(result, IDCANCEL);
+}
+
 namespace {
 
 // A server that takes connections and never answers them.
@@ -173,6 +223,11 @@ TEST_F(StreamFaultsTest, UnreachableServerIsReportedOncePerStartAndNothingHangs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         m_boxes.clear();
+        // Nothing cached of the channel, which would play instead (the case
+        // before played it).
+        std::error_code error;
+        std::filesystem::remove_all(m_cacheHome + "/Quorvane", error);
+        ASSERT_FALSE(error) << error.message();
         g_server->stop();
         std::unique_ptr<SilentServer> silent;
         if (c.silent) {
