@@ -44,7 +44,8 @@ public:
     static std::string ChannelName(const std::string& url);
     const Limits& limits() const { return m_limits; }
 
-    // Opens (makes) the channel's folder; false when it cannot be used.
+    // Makes the channel's folder when missing and checks it; false when it
+    // cannot be used.
     bool OpenChannel(const std::string& channel);
 
     // A new segment of the channel beginning with the header pages; 0 when it
