@@ -144,17 +144,17 @@ void SegmentStore::Scan()
         if (entry.kind != CacheFolder::Entry::Kind::Folder || !entry.ours || !entry.private_ ||
             !IsChannelName(entry.name))
             continue;
-        auto folder = std::make_unique<CacheFolder>();
-        if (folder->OpenChild(m_top, entry.name, false) != ERROR_SUCCESS)
+        CacheFolder folder;
+        if (folder.OpenChild(m_top, entry.name, false) != ERROR_SUCCESS)
             continue;
-        for (const CacheFolder::Entry& file : folder->List()) {
+        for (const CacheFolder::Entry& file : folder.List()) {
             std::uint64_t segment = 0;
             if (!ParseSegmentFileName(file.name, &segment) || file.kind != CacheFolder::Entry::Kind::File ||
                 !file.ours)
                 continue;
             if (!file.private_ || file.size == 0 || file.size > LargestSegmentFile(m_limits) ||
                 m_records.count(segment)) {
-                folder->RemoveFile(file.name);
+                folder.RemoveFile(file.name);
                 continue;
             }
             Record record;
@@ -166,13 +166,12 @@ void SegmentStore::Scan()
             m_records.emplace(segment, std::move(record));
             m_lastId = std::max(m_lastId, segment);
         }
-        m_channels.emplace(entry.name, std::move(folder));
+        m_channels.insert(entry.name);
     }
     TrimLocked();
     // Nothing is written yet: the removals can be done here.
     for (Job& job : m_jobs)
-        if (const CacheFolder* folder = FolderLocked(job.channel))
-            Do(job, *folder);
+        Do(job);
     m_jobs.clear();
 }
 
@@ -183,17 +182,11 @@ bool SegmentStore::OpenChannel(const std::string& channel)
         return true;
     if (!IsChannelName(channel))
         return false;
-    auto folder = std::make_unique<CacheFolder>();
-    if (folder->OpenChild(m_top, channel, true) != ERROR_SUCCESS)
+    CacheFolder folder;
+    if (folder.OpenChild(m_top, channel, true) != ERROR_SUCCESS)
         return false;
-    m_channels.emplace(channel, std::move(folder));
+    m_channels.insert(channel);
     return true;
-}
-
-const CacheFolder* SegmentStore::FolderLocked(const std::string& channel) const
-{
-    const auto found = m_channels.find(channel);
-    return found == m_channels.end() ? nullptr : found->second.get();
 }
 
 std::uint64_t SegmentStore::Begin(const std::string& channel, const std::vector<OggPage>& headers)
@@ -203,7 +196,7 @@ std::uint64_t SegmentStore::Begin(const std::string& channel, const std::vector<
         size += page.Size();
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_stopping || !FolderLocked(channel) || headers.empty() || m_pendingBytes + size > m_limits.maxPendingBytes)
+        if (m_stopping || !m_channels.count(channel) || headers.empty() || m_pendingBytes + size > m_limits.maxPendingBytes)
             return 0;
         // Ids grow with time, and always grow, whatever the clock does.
         const std::uint64_t segment = std::max(m_lastId + 1, MicrosecondsNow());
@@ -355,18 +348,20 @@ std::size_t SegmentStore::TotalBytes() const
 bool SegmentStore::Read(std::uint64_t segment, std::vector<OggPage>* pages)
 {
     pages->clear();
-    const CacheFolder* folder = nullptr;
+    std::string channel;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         const auto found = m_records.find(segment);
         if (found == m_records.end())
             return false;
-        folder = FolderLocked(found->second.channel);
+        channel = found->second.channel;
     }
-    if (!folder)
-        return false;
+    // Through the folder held open and checked again, never a link.
+    CacheFolder folder;
+    DWORD code = folder.OpenChild(m_top, channel, false);
     std::vector<std::uint8_t> bytes;
-    const DWORD code = folder->ReadFile(SegmentFileName(segment), LargestSegmentFile(m_limits), bytes);
+    if (code == ERROR_SUCCESS)
+        code = folder.ReadFile(SegmentFileName(segment), LargestSegmentFile(m_limits), bytes);
     *pages = PlayablePages(bytes);
     std::lock_guard<std::mutex> guard(m_lock);
     const auto found = m_records.find(segment);
@@ -409,11 +404,10 @@ void SegmentStore::Run()
         }
         Job job = std::move(m_jobs.front());
         m_jobs.pop_front();
-        const CacheFolder* folder = FolderLocked(job.channel);
         const std::size_t size = job.bytes.size();
         m_busy = true;
         guard.unlock();
-        const bool done = folder && Do(job, *folder);
+        const bool done = Do(job);
         guard.lock();
         m_busy = false;
         m_pendingBytes -= std::min(m_pendingBytes, size);
@@ -444,10 +438,18 @@ void SegmentStore::Settle(const Job& job, bool done)
     }
 }
 
-// On the writer's thread, without the lock: the folder stays while the store lives.
-bool SegmentStore::Do(Job& job, const CacheFolder& folder)
+// On the writer's thread, without the lock. A channel's folder is opened
+// (and checked) again for each file made or removed: only the cache folder
+// and the files being written are held open.
+bool SegmentStore::Do(Job& job)
 {
     const std::string name = SegmentFileName(job.segment);
+    if (job.kind == Job::Kind::Remove)
+        m_open.erase(job.segment);
+    CacheFolder folder;
+    if ((job.kind == Job::Kind::Create || job.kind == Job::Kind::Remove) &&
+        folder.OpenChild(m_top, job.channel, false) != ERROR_SUCCESS)
+        return false;
     switch (job.kind) {
     case Job::Kind::Create: {
         CacheFileWriter& file = m_open[job.segment];
@@ -472,7 +474,6 @@ bool SegmentStore::Do(Job& job, const CacheFolder& folder)
         m_open.erase(job.segment);
         return true;
     case Job::Kind::Remove:
-        m_open.erase(job.segment);
         return folder.RemoveFile(name) == ERROR_SUCCESS;
     }
     return false;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +44,8 @@ public:
     static std::string ChannelName(const std::string& url);
     const Limits& limits() const { return m_limits; }
 
-    // Opens (makes) the channel's folder; false when it cannot be used.
+    // Makes the channel's folder when missing and checks it; false when it
+    // cannot be used.
     bool OpenChannel(const std::string& channel);
 
     // A new segment of the channel beginning with the header pages; 0 when it
@@ -97,9 +99,8 @@ private:
     void Scan();
     void TrimLocked();
     void DropLocked(std::uint64_t segment);
-    const CacheFolder* FolderLocked(const std::string& channel) const;
     void Run();
-    bool Do(Job& job, const CacheFolder& folder);
+    bool Do(Job& job);
     void Settle(const Job& job, bool done);
 
     const Limits m_limits;
@@ -108,7 +109,7 @@ private:
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
     std::condition_variable m_idle;
-    std::map<std::string, std::unique_ptr<CacheFolder>> m_channels; // never removed while the store lives
+    std::set<std::string> m_channels; // folders found usable
     std::map<std::uint64_t, Record> m_records;                       // oldest first
     std::size_t m_totalBytes = 0;
     std::uint64_t m_lastId = 0;
