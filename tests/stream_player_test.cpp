@@ -12,9 +12,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <malloc.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 #include <string>
 #include <thread>
 #include <netinet/in.h>
@@ -34,6 +31,11 @@ struct TimeChanges {
             static_cast<TimeChanges*>(data)->count++;
     }
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count; GCC ships no header for it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 // Bytes the process has allocated and not freed.
 size_t HeapInUse()

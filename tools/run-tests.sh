@@ -13,10 +13,6 @@ if [ "${QUORVANE_SANITIZE:-0}" = "1" ]; then
   build_dir=build-sanitize
   sanitize=ON
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:fast_unwind_on_malloc=0"
-  # libVLC 3.0.24's HTTP access copies its freed realm text (strdup) when it
-  # stores a login answered through the dialog API; our own code is built with
-  # full instrumentation, only libc's string interceptors stop checking.
-  export ASAN_OPTIONS="replace_str=0"
 fi
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE="$sanitize" >/dev/null
