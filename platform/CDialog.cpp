@@ -28,16 +28,6 @@ int MulDiv(int value, int numerator, int denominator)
     return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
 }
 
-// The window a widget belongs to: the nearest widget that is a window's.
-HWND WindowOfWidget(QWidget* widget)
-{
-    for (; widget; widget = widget->parentWidget()) {
-        if (auto* window = dynamic_cast<WindowWidget*>(widget))
-            return LiveWindow(window->m_window);
-    }
-    return nullptr;
-}
-
 class DialogWidget : public MessageWidget<QWidget> {
 public:
     DialogWidget(HWND window, QWidget* parent) : MessageWidget(window, parent)

@@ -1,6 +1,7 @@
 #include "platform/CDialog.h"
 #include "platform/detail/DeviceContextQt.h"
 #include "platform/detail/FrameExtents.h"
+#include "platform/detail/RectConversion.h"
 #include "platform/detail/WindowQt.h"
 #include "platform/detail/WindowTesting.h"
 
@@ -150,6 +151,12 @@ std::map<HDC, std::unique_ptr<ScratchSurface>>& ScratchSurfaces()
     return surfaces;
 }
 
+std::function<void(HWND, UINT)>& UnsupportedMessageObserver()
+{
+    static std::function<void(HWND, UINT)> observer;
+    return observer;
+}
+
 std::function<UINT_PTR(HWND, const std::vector<MenuItemRecord>&)>& MenuChooser()
 {
     static std::function<UINT_PTR(HWND, const std::vector<MenuItemRecord>&)> chooser;
@@ -166,22 +173,8 @@ QRect DesktopRect()
     return screen ? screen->geometry() : QRect();
 }
 
-RECT ToRect(const QRect& rect)
-{
-    RECT result;
-    result.left = rect.left();
-    result.top = rect.top();
-    result.right = rect.left() + rect.width();
-    result.bottom = rect.top() + rect.height();
-    return result;
-}
+} // namespace
 
-QRect ToQRect(const RECT& rect)
-{
-    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-}
-
-// The window's rectangle in its parent's client coordinates.
 QRect WindowRectInParent(const WindowHandle* window)
 {
     QRect rect = window->widget->geometry();
@@ -190,7 +183,7 @@ QRect WindowRectInParent(const WindowHandle* window)
     return rect;
 }
 
-void UpdateNonClient(HWND window)
+void RecalculateNonClient(HWND window)
 {
     WindowHandle* handle = LiveWindow(window);
     if (!handle || !handle->widget || IsTopLevel(handle))
@@ -248,6 +241,8 @@ void DrawNonClient(QPainter& painter, const WindowHandle* window, const QRect& w
     }
 }
 
+namespace {
+
 void ShowSystemMenuDefaults(MenuHandle* menu, DWORD style)
 {
     menu->items.clear();
@@ -267,6 +262,22 @@ void DeleteMenu(HMENU menu)
 
 } // namespace
 
+QPoint WindowWidget::ClientPoint(QPointF position) const
+{
+    const WindowHandle* handle = LiveWindow(m_window);
+    const QPoint origin = handle ? QPoint(handle->nonClient.left(), handle->nonClient.top()) : QPoint();
+    return position.toPoint() - origin;
+}
+
+HWND WindowOfWidget(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto* window = dynamic_cast<WindowWidget*>(widget))
+            return LiveWindow(window->m_window);
+    }
+    return nullptr;
+}
+
 WindowWidget::~WindowWidget()
 {
     // The widget went away without DestroyWindow (its parent widget was deleted):
@@ -284,14 +295,15 @@ void RegisterWindowClass(const WindowClass& windowClass)
         Classes().push_back(windowClass);
 }
 
+void RegisterWindowClasses()
+{
+    RegisterDialogClass();
+    RegisterControlClasses();
+    RegisterListViewClass();
+}
+
 const WindowClass* FindWindowClass(LPCWSTR name)
 {
-    static bool builtIn = false;
-    if (!builtIn) {
-        builtIn = true;
-        RegisterDialogClass();
-        RegisterControlClasses();
-    }
     if (!name)
         return nullptr;
     const QString wanted = QString::fromUtf16(name);
@@ -333,7 +345,7 @@ HWND CreateWindowHandle(const WindowClass* windowClass, LPCWSTR text, DWORD styl
     }
     if (parent) {
         widget->setGeometry(rect.translated(parent->nonClient.left(), parent->nonClient.top()));
-        UpdateNonClient(window);
+        RecalculateNonClient(window);
     } else {
         widget->move(rect.topLeft());
         widget->resize(rect.size());
@@ -479,7 +491,7 @@ void DeliverMousePress(HWND window, QMouseEvent* event, WindowWidget* widget)
         widget->NativeMousePress(event);
         return;
     }
-    const QPoint point = event->position().toPoint() - QPoint(handle->nonClient.left(), handle->nonClient.top());
+    const QPoint point = widget->ClientPoint(event->position());
     UINT flags = MK_LBUTTON;
     if (event->buttons() & Qt::RightButton)
         flags |= MK_RBUTTON;
@@ -680,6 +692,25 @@ LRESULT CommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     }
 }
 
+LRESULT UnhandledMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT first, UINT last)
+{
+    if (message >= first && message <= last) {
+#ifndef NDEBUG
+        const WindowHandle* handle = LiveWindow(window);
+        qWarning("window class %s does not support message 0x%04x",
+                 handle ? qPrintable(QString::fromStdU16String(handle->windowClass->name)) : "?", message);
+#endif
+        if (UnsupportedMessageObserver())
+            UnsupportedMessageObserver()(window, message);
+    }
+    return CommonWindowProc(window, message, wParam, lParam);
+}
+
+void SetUnsupportedMessageObserver(std::function<void(HWND, UINT)> observer)
+{
+    UnsupportedMessageObserver() = std::move(observer);
+}
+
 void SetMenuChooser(std::function<UINT_PTR(HWND, const std::vector<MenuItemRecord>&)> chooser)
 {
     MenuChooser() = std::move(chooser);
@@ -780,11 +811,7 @@ HWND GetFocus()
         if (active)
             widget = active->focusWidget();
     }
-    for (; widget; widget = widget->parentWidget()) {
-        if (auto* window = dynamic_cast<WindowWidget*>(widget))
-            return LiveWindow(window->m_window);
-    }
-    return nullptr;
+    return WindowOfWidget(widget);
 }
 
 HWND GetDesktopWindow()
@@ -1049,7 +1076,7 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
     } else {
         const QMargins& parentBorder = LiveWindow(handle->parent)->nonClient;
         widget->setGeometry(x + parentBorder.left(), y + parentBorder.top(), std::max(0, width), std::max(0, height));
-        UpdateNonClient(m_hWnd);
+        RecalculateNonClient(m_hWnd);
     }
     if (repaint && LiveWindow(m_hWnd))
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
