@@ -457,3 +457,35 @@ int CSliderCtrl::GetPos() const
 {
     return static_cast<int>(::SendMessageW(m_hWnd, TBM_GETPOS, 0, 0));
 }
+
+using platform::detail::LiveWindow;
+
+BOOL CToolTipCtrl::Create(CWnd* parent, DWORD)
+{
+    m_created = parent && IsWindow(parent->m_hWnd);
+    return m_created;
+}
+
+BOOL CToolTipCtrl::AddTool(CWnd* tool, LPCWSTR text)
+{
+    const WindowHandle* handle = tool ? LiveWindow(tool->m_hWnd) : nullptr;
+    if (!m_created || !handle || !handle->widget || !text)
+        return FALSE;
+    const QString tip = QString::fromStdU16String(text);
+    handle->widget->setToolTip(tip);
+    if (QString::fromStdU16String(handle->text).trimmed().isEmpty())
+        handle->widget->setAccessibleName(tip);
+    return TRUE;
+}
+
+BOOL SetAccessibleLabel(CWnd& control, CWnd& label)
+{
+    const WindowHandle* controlHandle = LiveWindow(control.m_hWnd);
+    const WindowHandle* labelHandle = LiveWindow(label.m_hWnd);
+    auto* labelWidget = labelHandle ? qobject_cast<QLabel*>(labelHandle->widget.data()) : nullptr;
+    if (!controlHandle || !controlHandle->widget || !labelWidget)
+        return FALSE;
+    // Qt names a control by the label whose buddy it is, and tells readers so.
+    labelWidget->setBuddy(controlHandle->widget);
+    return TRUE;
+}

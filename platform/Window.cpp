@@ -269,6 +269,12 @@ QPoint WindowWidget::ClientPoint(QPointF position) const
     return position.toPoint() - origin;
 }
 
+void WindowWidget::ShowText()
+{
+    if (const WindowHandle* handle = LiveWindow(m_window))
+        Widget()->setAccessibleName(QString::fromStdU16String(handle->text));
+}
+
 HWND WindowOfWidget(QWidget* widget)
 {
     for (; widget; widget = widget->parentWidget()) {

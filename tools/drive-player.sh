@@ -14,6 +14,12 @@
 #   wm                     the same (a shorter name)
 #   bus                    start a private session bus (dbus-run-session) for the
 #                          session; later steps, and the player, use it
+#   accessibility          turn on the desktop's accessibility on the session bus
+#                          (needs bus), as a screen reader does: players launched
+#                          afterwards show their windows on the accessibility bus
+#   accessible-tree        print the main window's accessible objects, one a line:
+#                          depth, role, name, states, value (tools/accessible.py)
+#   press NAME             do the accessible action (Press) of the control named NAME
 #   launch EXECUTABLE      run the player on the display (settings under the
 #                          caller's XDG_CONFIG_HOME and XDG_DATA_HOME) and wait for
 #                          its main window, which then gets the keyboard focus
@@ -137,6 +143,21 @@ step_bus() {
     bus "$session/bus" </dev/null >"$session/bus.log" 2>&1 &
   echo $! >"$session/bus.pid"
   poll 20 test -s "$session/bus" || { cat "$session/bus.log" >&2; fail "the session bus did not start"; }
+}
+
+step_accessibility() {
+  use_display
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no session bus: run the bus step first"
+  # Starts the accessibility bus (its launcher is activated on the session bus).
+  timeout 20 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
+    >"$session/accessibility.log" 2>&1 || { cat "$session/accessibility.log" >&2; fail "accessibility did not turn on"; }
+}
+
+accessible() {
+  use_display
+  # The distribution's interpreter, which has the accessibility client.
+  timeout 60 /usr/bin/python3 "$(dirname "$(readlink -f "$0")")/accessible.py" "$@"
 }
 
 step_launch_again() {
@@ -351,6 +372,9 @@ while [ $# -gt 0 ]; do
     display) step_display "$1"; shift ;;
     wm) step_window_manager ;;
     bus) step_bus ;;
+    accessibility) step_accessibility ;;
+    accessible-tree) accessible tree ;;
+    press) accessible press "$1"; shift ;;
     launch) step_launch "$1"; shift ;;
     launch-again) step_launch_again "$1" "$2"; shift 2 ;;
     windows) step_windows ;;

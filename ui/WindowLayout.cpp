@@ -5,6 +5,10 @@
 
 namespace {
 
+constexpr const char16_t* kChannelListName = u"Channels";
+// The transport buttons' tips and names, in the order of their faces.
+constexpr const char16_t* kTransportNames[] = {u"Play", u"Pause", u"Stop", u"Previous channel", u"Next channel"};
+
 void LoadPngIfPresent(CPicture& picture, int id)
 {
     HMODULE module = GetModuleHandleW(nullptr);
@@ -61,6 +65,12 @@ void CQuorvaneDlg::LayoutControls()
     const CRect slider = PlaceKeepingClientSize(m_sliderVolume, 100, listBottom + 75);
     PlaceKeepingClientSize(m_lblVolumeValue, slider.right, slider.top + 5);
 
+    // What assistive technology reads for the controls that show no text of their own.
+    m_channelList.SetWindowTextW(kChannelListName);
+    SetAccessibleLabel(m_editLogin, m_lblLogin);
+    SetAccessibleLabel(m_editPassword, m_lblPassword);
+    SetAccessibleLabel(m_sliderVolume, m_lblVolume);
+
     // Tab goes through the window as it reads, top to bottom: the list (made
     // last, so otherwise at the end), the transport, the volume, the login row.
     CWnd* const tabOrder[] = {&m_channelList, &m_btnPlay,        &m_btnPause,     &m_btnStop,    &m_btnPrevious,
@@ -93,6 +103,7 @@ void CQuorvaneDlg::LayoutTransportButtons()
         buttons[i]->MoveWindow(list.left + 37 + i * (faceWidth + 15), top, faceWidth + 5, faceHeight);
         buttons[i]->SetBitmaps(bitmap, RGB(0, 0, 0));
         buttons[i]->SetColor(CButtonST::BTNST_COLOR_BK_OUT, RGB(212, 212, 212));
+        buttons[i]->SetTooltipText(kTransportNames[i]);
         buttons[i]->InvalidateRect(nullptr, TRUE);
     }
 }

@@ -56,8 +56,9 @@ public:
     virtual QWidget* Widget() = 0;
     // Qt's own handling of a press, for WM_LBUTTONDOWN's default handling.
     virtual void NativeMousePress(QMouseEvent* event) = 0;
-    // The window text changed (WM_SETTEXT); shows it.
-    virtual void ShowText() {}
+    // The window text changed (WM_SETTEXT); shows it. A window that shows no
+    // text (a list, a trackbar) is named by it for assistive technology.
+    virtual void ShowText();
     // The text the user can change (an edit box); others keep it in the handle.
     virtual bool ReadText(QString*) const { return false; }
     // A mouse event's position in the window's client coordinates.
