@@ -4,6 +4,7 @@
 // a screen reader does.
 #include "platform/CString.h"
 #include "player/ChannelCatalogue.h"
+#include "tests/support/PlayerDriver.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/TempUserFolders.h"
 
@@ -78,14 +79,7 @@ protected:
 
     bool Drive(std::initializer_list<std::string> steps)
     {
-        std::string command = ShellQuoted(QUORVANE_DRIVER) + " " + ShellQuoted(m_session);
-        for (const std::string& step : steps)
-            command += " " + ShellQuoted(step);
-        int status = 0;
-        m_output = CommandOutput(command + " 2>&1", &status);
-        if (status != 0)
-            ADD_FAILURE() << "drive-player failed:\n" << m_output;
-        return status == 0;
+        return DrivePlayer(QUORVANE_DRIVER, m_session, steps, &m_output);
     }
 
     // The main window's accessible objects, as the reader lists them; empty

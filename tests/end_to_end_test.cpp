@@ -5,6 +5,7 @@
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/PlayerDriver.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/WindowDriver.h"
@@ -79,15 +80,7 @@ protected:
     // message and ends the call.
     bool Drive(std::initializer_list<std::string> steps)
     {
-        std::string command = ShellQuoted(QUORVANE_DRIVER) + " " + ShellQuoted(m_session);
-        for (const std::string& step : steps)
-            command += " " + ShellQuoted(step);
-        int status = 0;
-        const std::string output = CommandOutput(command + " 2>&1", &status);
-        if (status != 0)
-            ADD_FAILURE() << "drive-player failed:\n" << output;
-        m_lastOutput = output;
-        return status == 0;
+        return DrivePlayer(QUORVANE_DRIVER, m_session, steps, &m_lastOutput);
     }
 
     // A screenshot of the whole display under the build folder.

@@ -1,5 +1,6 @@
 // A second start of the player while one runs: the real executable twice on
 // one virtual display with a window manager, with and without a session bus.
+#include "tests/support/PlayerDriver.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/TempUserFolders.h"
 
@@ -49,14 +50,7 @@ protected:
 
     bool Drive(std::initializer_list<std::string> steps)
     {
-        std::string command = ShellQuoted(QUORVANE_DRIVER) + " " + ShellQuoted(m_session);
-        for (const std::string& step : steps)
-            command += " " + ShellQuoted(step);
-        int status = 0;
-        m_output = CommandOutput(command + " 2>&1", &status);
-        if (status != 0)
-            ADD_FAILURE() << "drive-player failed:\n" << m_output;
-        return status == 0;
+        return DrivePlayer(QUORVANE_DRIVER, m_session, steps, &m_output);
     }
 
     std::string SettingsFile() const { return m_configHome + "/Quorvane/Quorvane.conf"; }
