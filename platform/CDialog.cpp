@@ -1,3 +1,11 @@
+// The dialog window class ("#32770") and modal dialogs made from templates.
+//
+// Not supported; a DM_ message is reported in debug builds:
+// - modeless dialogs, DM_GETDEFID and DM_SETDEFID (the default button is the
+//   template's BS_DEFPUSHBUTTON), WM_NEXTDLGCTL, dialog-unit conversion by
+//   message or MapDialogRect;
+// - mnemonics (Alt and a caption's underlined letter) and arrow keys between
+//   the controls of a group; Tab goes through the WS_TABSTOP controls only.
 #include "platform/CDialog.h"
 
 #include "platform/CFont.h"
@@ -20,6 +28,9 @@
 namespace platform::detail {
 
 namespace {
+
+constexpr UINT kDialogMessagesFirst = WM_USER;
+constexpr UINT kDialogMessagesLast = WM_USER + 2;
 
 int MulDiv(int value, int numerator, int denominator)
 {
@@ -83,28 +94,28 @@ QWidget* CreateDialogWidget(HWND window, QWidget* parent)
     return new DialogWidget(window, parent);
 }
 
-void EraseWithButtonFace(HWND window, HDC dc)
+// The close command is Cancel.
+LRESULT OnCloseDialog(HWND window, WPARAM, LPARAM)
+{
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(FindChild(window, IDCANCEL)));
+    return 0;
+}
+
+LRESULT OnEraseDialog(HWND window, WPARAM wParam, LPARAM)
 {
     const QRect client = ClientRectInWidget(window);
-    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    HGDIOBJ previous = SelectObject(dc, brush);
-    PatBlt(dc, 0, 0, client.width(), client.height(), PATCOPY);
-    SelectObject(dc, previous);
-    DeleteObject(brush);
+    CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(0, 0, client.width(), client.height(),
+                                                                   GetSysColor(COLOR_BTNFACE));
+    return 1;
 }
 
 LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CLOSE:
-        SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(FindChild(window, IDCANCEL)));
-        return 0;
-    case WM_ERASEBKGND:
-        EraseWithButtonFace(window, reinterpret_cast<HDC>(wParam));
-        return 1;
-    default:
-        return CommonWindowProc(window, message, wParam, lParam);
+    case WM_CLOSE: return OnCloseDialog(window, wParam, lParam);
+    case WM_ERASEBKGND: return OnEraseDialog(window, wParam, lParam);
+    default: return UnhandledMessage(window, message, wParam, lParam, kDialogMessagesFirst, kDialogMessagesLast);
     }
 }
 

@@ -112,11 +112,7 @@ BOOL CQuorvaneDlg::OnEraseBkgnd(CDC* pDC)
 {
     CRect client;
     GetClientRect(&client);
-    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    HGDIOBJ previous = pDC->SelectObject(brush);
-    pDC->PatBlt(0, 0, client.Width(), client.Height(), PATCOPY);
-    pDC->SelectObject(previous);
-    DeleteObject(brush);
+    pDC->FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
 
     m_logo.Draw(pDC->GetSafeHdc(), Gdiplus::Rect(0, 0, 0, 0));
     return TRUE;
