@@ -13,6 +13,7 @@
 #include "platform/DialogResource.h"
 #include "platform/detail/DeviceContextQt.h"
 #include "platform/detail/FrameExtents.h"
+#include "platform/detail/RectConversion.h"
 #include "platform/detail/WindowQt.h"
 
 #include <QApplication>
@@ -240,7 +241,7 @@ QRect ScreenArea()
 {
     RECT desktop;
     CWnd::GetDesktopWindow()->GetWindowRect(&desktop);
-    return QRect(desktop.left, desktop.top, desktop.right - desktop.left, desktop.bottom - desktop.top);
+    return ToQRect(desktop);
 }
 
 // Builds the dialog's window from its template: the dialog font, the window
@@ -472,7 +473,7 @@ LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
         RECT ownerRect{};
         if (CWnd* owner = GetParent()) {
             owner->GetWindowRect(&ownerRect);
-            area = QRect(ownerRect.left, ownerRect.top, ownerRect.right - ownerRect.left, ownerRect.bottom - ownerRect.top);
+            area = ToQRect(ownerRect);
         }
         const int width = after.right - after.left;
         const int height = after.bottom - after.top;

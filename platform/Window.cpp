@@ -572,21 +572,6 @@ void TrackSystemMenu(HWND window, QPoint globalPosition, bool keyboard)
     }
 }
 
-QRect MapDialogRect(HWND dialog, const QRect& units)
-{
-    const WindowHandle* handle = LiveWindow(dialog);
-    const int baseX = handle ? handle->baseUnitX : 0;
-    const int baseY = handle ? handle->baseUnitY : 0;
-    // The toolkit's MulDiv: rounded, halves away from zero.
-    const auto mulDiv = [](int value, int numerator, int denominator) {
-        const long long product = static_cast<long long>(value) * numerator;
-        const long long half = denominator / 2;
-        return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-    };
-    return QRect(mulDiv(units.x(), baseX, 4), mulDiv(units.y(), baseY, 8), mulDiv(units.width(), baseX, 4),
-                 mulDiv(units.height(), baseY, 8));
-}
-
 // The common handling, a named handler for each message.
 
 namespace {

@@ -146,7 +146,7 @@ protected:
     {
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::GdiplusStartup(&m_token, &input, nullptr), Gdiplus::Ok);
-        m_bitmaps = Gdiplus::detail::LiveBitmapCount();
+        m_bitmaps = platform::detail::LiveBitmapCount();
         ASSERT_TRUE(m_host.Create(u"#32770", u"list host", WS_POPUP | WS_CAPTION, RECT{50, 50, 450, 750}, nullptr, 0));
         WidgetOf(m_host.m_hWnd)->show();
     }
@@ -157,7 +157,7 @@ protected:
         m_host.DestroyWindow();
         platform::detail::ResetTestResources();
         // The list took its covers with it.
-        EXPECT_EQ(Gdiplus::detail::LiveBitmapCount(), m_bitmaps);
+        EXPECT_EQ(platform::detail::LiveBitmapCount(), m_bitmaps);
         Gdiplus::GdiplusShutdown(m_token);
     }
 
@@ -647,9 +647,9 @@ TEST_F(ListTest, EveryRowComposesItsOwnAddressWithTheUserInformation)
 TEST_F(ListTest, DestroyingTheListFreesEveryCover)
 {
     MakeList(BuildChannelCatalogue());
-    EXPECT_EQ(Gdiplus::detail::LiveBitmapCount() - m_bitmaps, 10);
+    EXPECT_EQ(platform::detail::LiveBitmapCount() - m_bitmaps, 10);
     m_list.reset();
-    EXPECT_EQ(Gdiplus::detail::LiveBitmapCount(), m_bitmaps);
+    EXPECT_EQ(platform::detail::LiveBitmapCount(), m_bitmaps);
 }
 
 } // namespace

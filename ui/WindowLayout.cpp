@@ -9,13 +9,6 @@ constexpr const char16_t* kChannelListName = u"Channels";
 // The transport buttons' tips and names, in the order of their faces.
 constexpr const char16_t* kTransportNames[] = {u"Play", u"Pause", u"Stop", u"Previous channel", u"Next channel"};
 
-void LoadPngIfPresent(CPicture& picture, int id)
-{
-    HMODULE module = GetModuleHandleW(nullptr);
-    if (HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), u"PNG"))
-        picture.Load(module, resource);
-}
-
 // Moves a control to (x, y), keeping its client-area size as its new size.
 CRect PlaceKeepingClientSize(CWnd& control, int x, int y, int width = -1)
 {
@@ -30,7 +23,7 @@ CRect PlaceKeepingClientSize(CWnd& control, int x, int y, int width = -1)
 
 void CQuorvaneDlg::LayoutControls()
 {
-    LoadPngIfPresent(m_logo, IDB_LOGO);
+    m_logo.LoadFromResources(IDB_LOGO, u"PNG");
 
     CRect desktop;
     CWnd::GetDesktopWindow()->GetWindowRect(&desktop);
@@ -91,14 +84,14 @@ void CQuorvaneDlg::LayoutTransportButtons()
     GetClientRect(&client);
 
     CPicture face;
-    LoadPngIfPresent(face, IDB_FACE_PLAY);
+    face.LoadFromResources(IDB_FACE_PLAY, u"PNG");
     const int faceWidth = face.GetWidth();
     const int faceHeight = face.GetHeight();
     const int top = (list.bottom - 45) + (client.Height() - faceHeight - list.bottom) / 2;
 
     CButtonST* const buttons[] = {&m_btnPlay, &m_btnPause, &m_btnStop, &m_btnPrevious, &m_btnNext};
     for (int i = 0; i < 5; ++i) {
-        LoadPngIfPresent(face, IDB_FACE_PLAY + i);
+        face.LoadFromResources(IDB_FACE_PLAY + i, u"PNG");
         HBITMAP bitmap = face.GetHBitmap();
         buttons[i]->MoveWindow(list.left + 37 + i * (faceWidth + 15), top, faceWidth + 5, faceHeight);
         buttons[i]->SetBitmaps(bitmap, RGB(0, 0, 0));

@@ -192,7 +192,4 @@ void NotifyParent(HWND control, UINT code);
 // corner) and sends the chosen command as WM_SYSCOMMAND.
 void TrackSystemMenu(HWND window, QPoint globalPosition, bool keyboard);
 
-// Pixels of a dialog's dialog units.
-QRect MapDialogRect(HWND dialog, const QRect& dialogUnits);
-
 } // namespace platform::detail
