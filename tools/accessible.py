@@ -6,8 +6,11 @@ accessibility bus (AT-SPI), with its Python client.
                                    depth, role, name, states and value, tab-separated
     accessible.py press NAME       does the first action (a button's Press) of the
                                    object named NAME
-    accessible.py centre NAME      the middle of the object named NAME, in screen
-                                   coordinates: "X Y"
+    accessible.py centre NAME      the middle of the control named NAME (not its
+                                   caption), in screen coordinates: "X Y"
+    accessible.py extents ROLE NAME
+                                   where the object of that role and name stands on
+                                   the screen: "X Y WIDTH HEIGHT"
 
 The player must run on the display and the session bus of the caller, started
 after the desktop's accessibility was turned on. Waits up to 20 seconds for the
@@ -55,11 +58,19 @@ def states_of(accessible):
     return ",".join(sorted(pyatspi.stateToString(state) for state in states))
 
 
-def named(name):
-    for _, accessible in walk(player_window()):
-        if accessible.name == name:
-            return accessible
-    sys.exit(f"accessible.py: nothing is named {name!r}")
+def named(name, role=None):
+    """The object of that name (and role); a control before a caption that
+    shares its name."""
+    found = [accessible for _, accessible in walk(player_window())
+             if accessible.name == name and (role is None or accessible.getRoleName() == role)]
+    found.sort(key=lambda accessible: accessible.getRoleName() == "label")
+    if not found:
+        sys.exit(f"accessible.py: nothing is named {name!r}" + (f" as a {role}" if role else ""))
+    return found[0]
+
+
+def extents_of(accessible):
+    return accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
 
 def main(arguments):
@@ -73,8 +84,11 @@ def main(arguments):
         if action.nActions < 1 or not action.doAction(0):
             sys.exit(f"accessible.py: {arguments[1]!r} cannot be pressed")
     elif len(arguments) == 2 and arguments[0] == "centre":
-        extents = named(arguments[1]).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        extents = extents_of(named(arguments[1]))
         print(extents.x + extents.width // 2, extents.y + extents.height // 2)
+    elif len(arguments) == 3 and arguments[0] == "extents":
+        extents = extents_of(named(arguments[2], arguments[1]))
+        print(extents.x, extents.y, extents.width, extents.height)
     else:
         sys.exit(__doc__)
 
