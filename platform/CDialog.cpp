@@ -351,14 +351,6 @@ void RegisterDialogClass()
 
 using namespace platform::detail;
 
-void DDX_Control(CDataExchange* dx, int id, CWnd& control)
-{
-    if (control.m_hWnd || !dx || !dx->m_pDlgWnd)
-        return;
-    if (HWND window = FindChild(dx->m_pDlgWnd->m_hWnd, id))
-        control.SubclassWindow(window);
-}
-
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
     ON_COMMAND(IDOK, &CDialog::OnOK)

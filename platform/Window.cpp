@@ -1,4 +1,5 @@
-#include "platform/CDialog.h"
+#include "platform/CWnd.h"
+#include "platform/DataExchange.h"
 #include "platform/detail/DeviceContextQt.h"
 #include "platform/detail/FrameExtents.h"
 #include "platform/detail/RectConversion.h"
@@ -1198,6 +1199,14 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control)
+{
+    if (control.m_hWnd || !dx || !dx->m_pDlgWnd)
+        return;
+    if (HWND window = FindChild(dx->m_pDlgWnd->m_hWnd, id))
+        control.SubclassWindow(window);
 }
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate)
