@@ -4,9 +4,8 @@
 // a screen reader does.
 #include "platform/CString.h"
 #include "player/ChannelCatalogue.h"
-#include "tests/support/PlayerDriver.h"
 #include "tests/support/ServerProbe.h"
-#include "tests/support/TempUserFolders.h"
+#include "tests/support/PlayerSession.h"
 
 #include <gtest/gtest.h>
 
@@ -58,28 +57,14 @@ const AccessibleObject* Find(const std::vector<AccessibleObject>& tree, const st
 
 } // namespace
 
-class AccessibilityTest : public TempUserFolders {
+class AccessibilityTest : public PlayerSessionTest {
 protected:
     void SetUp() override
     {
-        TempUserFolders::SetUp();
+        PlayerSessionTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_session = m_root + "/session";
-        // This process owns the display: should it die, the session goes too.
-        ASSERT_TRUE(Drive({"display", std::to_string(getpid()), "bus", "accessibility"}));
-    }
-
-    void TearDown() override
-    {
-        if (!m_session.empty())
-            Drive({"end"});
-        TempUserFolders::TearDown();
-    }
-
-    bool Drive(std::initializer_list<std::string> steps)
-    {
-        return DrivePlayer(QUORVANE_DRIVER, m_session, steps, &m_output);
+        ASSERT_TRUE(StartSession(QUORVANE_DRIVER, {"bus", "accessibility"}));
     }
 
     // The main window's accessible objects, as the reader lists them; empty
@@ -114,8 +99,6 @@ protected:
         return rows;
     }
 
-    std::string m_session;
-    std::string m_output;
 };
 
 TEST_F(AccessibilityTest, EveryControlIsNamedTheRowsReadAsChannelsAndNextChannelWorksThroughItsAction)

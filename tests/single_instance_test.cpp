@@ -1,8 +1,7 @@
 // A second start of the player while one runs: the real executable twice on
 // one virtual display with a window manager, with and without a session bus.
-#include "tests/support/PlayerDriver.h"
 #include "tests/support/ServerProbe.h"
-#include "tests/support/TempUserFolders.h"
+#include "tests/support/PlayerSession.h"
 
 #include <QSettings>
 #include <QString>
@@ -30,33 +29,17 @@ const SecondStartCase kCases[] = {
 
 } // namespace
 
-class SingleInstanceTest : public TempUserFolders {
+class SingleInstanceTest : public PlayerSessionTest {
 protected:
     void SetUp() override
     {
-        TempUserFolders::SetUp();
+        PlayerSessionTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_session = m_root + "/session";
-        ASSERT_TRUE(Drive({"display", std::to_string(getpid()), "wm"}));
-    }
-
-    void TearDown() override
-    {
-        if (!m_session.empty())
-            Drive({"end"});
-        TempUserFolders::TearDown();
-    }
-
-    bool Drive(std::initializer_list<std::string> steps)
-    {
-        return DrivePlayer(QUORVANE_DRIVER, m_session, steps, &m_output);
+        ASSERT_TRUE(StartSession(QUORVANE_DRIVER, {"wm"}));
     }
 
     std::string SettingsFile() const { return m_configHome + "/Quorvane/Quorvane.conf"; }
-
-    std::string m_session;
-    std::string m_output;
 };
 
 TEST_F(SingleInstanceTest, ASecondStartEndsAtOnceAndBringsTheFirstWindowForward)
