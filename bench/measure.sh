@@ -130,35 +130,57 @@ wait_no_window() { # name
   done
 }
 
-# The player's window is laid out from the screen and its pictures: transport
-# buttons centred 130 px above the bottom, one face width plus 15 px apart
-# from x = 37; the login and password boxes 42 px above the bottom.
-FACE_WIDTH=""
-button_x() {
-  [ -n "$FACE_WIDTH" ] || FACE_WIDTH="$(identify -format '%w' "$ROOT/res/face_159.png" 2>/dev/null || echo 48)"
-  echo $((37 + $1 * (FACE_WIDTH + 15) + (FACE_WIDTH + 5) / 2))
-}
-BTN_PLAY=0 BTN_PREVIOUS=3 BTN_NEXT=4
-
 click_at() { # wid x y  (window coordinates)
   local X Y WIDTH HEIGHT SCREEN WINDOW
   eval "$(xdotool getwindowgeometry --shell "$1")"
   xdotool mousemove "$((X + $2))" "$((Y + $3))" click 1
 }
 
-window_height() { local X Y WIDTH HEIGHT SCREEN WINDOW; eval "$(xdotool getwindowgeometry --shell "$1")"; echo "$HEIGHT"; }
+# Where the player's controls stand in its window, found once in a running
+# window by their names for assistive technology (tools/accessible.py): the
+# player runs for it on a session bus of its user with the desktop's
+# accessibility turned on. The measured runs go without, as accessibility
+# costs time.
+CONTROLS="$WORK/controls"
+locate_controls() {
+  [ -s "$CONTROLS" ] && return 0
+  prepare_home ours
+  local home bus pid wid name centre X Y WIDTH HEIGHT SCREEN WINDOW
+  home="$(home_of ours)"
+  local -a as_user=("${RUN_AS[@]}" env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$home/run" DISPLAY="$DISPLAY")
+  "${as_user[@]}" dbus-daemon --session --fork --print-address=3 --print-pid=4 \
+    3>"$WORK/locate-bus" 4>"$WORK/locate-bus.pid"
+  bus="$(head -n 1 "$WORK/locate-bus")"
+  as_user+=(DBUS_SESSION_BUS_ADDRESS="$bus")
+  "${as_user[@]}" dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true >/dev/null
+  launch ours DBUS_SESSION_BUS_ADDRESS="$bus"
+  pid=$LAUNCHED_PID
+  if wid="$(wait_window ours "$pid")"; then
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    for name in Play "Previous channel" "Next channel" Login "Hasło"; do
+      centre="$("${as_user[@]}" /usr/bin/python3 "$ROOT/tools/accessible.py" centre "$name")" ||
+        { note "no control named $name"; break; }
+      set -- $centre
+      echo "$name=$(($1 - X)) $(($2 - Y))" >>"$CONTROLS"
+    done
+  fi
+  stop_program "$pid"
+  kill "$(cat "$WORK/locate-bus.pid")" 2>/dev/null || true
+}
+
+# The middle of the named control: x y in window coordinates.
+control_at() { sed -n "s/^$1=//p" "$CONTROLS"; }
 
 type_credentials() { # wid
-  local h
-  h="$(window_height "$1")"
-  click_at "$1" 113 $((h - 42))
+  click_at "$1" $(control_at Login)
   xdotool type --delay 20 "$LOGIN"
-  click_at "$1" 254 $((h - 42))
+  click_at "$1" $(control_at "Hasło")
   xdotool type --delay 20 "$PASSWORD"
 }
 
-press() { # wid button-index
-  click_at "$1" "$(button_x "$2")" $(($(window_height "$1") - 130))
+press() { # wid control-name
+  click_at "$1" $(control_at "$2")
 }
 
 # Waits for the probe's first time-changed line of play number N.
@@ -236,7 +258,7 @@ click_once_ours() {
   type_credentials "$wid"
   sleep 0.5
   t_click="$(now_us)"
-  press "$wid" "$BTN_PLAY"
+  press "$wid" Play
   if wait_time_changed "$probe" 1 15; then
     local played changed
     played="$(awk '$1 == "P" && $2 == 1 { print $3; exit }' "$probe")"
@@ -332,7 +354,7 @@ measure_playback() { # name
   if [ "$name" = ours ] && wid="$(wait_window ours "$pid")"; then
     sleep 1
     type_credentials "$wid"
-    press "$wid" "$BTN_PLAY"
+    press "$wid" Play
   fi
   # Playback has begun once the program's audio stream reaches the sound server.
   deadline=$(($(now_us) + 30000000))
@@ -378,12 +400,12 @@ measure_switches() {
   fi
   sleep 1
   type_credentials "$wid"
-  press "$wid" "$BTN_PLAY"
+  press "$wid" Play
   wait_time_changed "$probe" 1 15 || note "switches: the first play reported no playback time"
   sleep 5
   rss0="$(status_kib "$pid" VmRSS)"
   for i in $(seq 1 "$SWITCHES"); do
-    if [ $((i % 2)) -eq 1 ]; then button=$BTN_NEXT; else button=$BTN_PREVIOUS; fi
+    if [ $((i % 2)) -eq 1 ]; then button="Next channel"; else button="Previous channel"; fi
     press "$wid" "$button"
     wait_time_changed "$probe" $((i + 1)) 10 || failed=$((failed + 1))
     [ "$i" -eq $((SWITCHES / 2)) ] && rssmid="$(status_kib "$pid" VmRSS)"
@@ -447,6 +469,7 @@ report() {
 
 measure_start ours
 measure_start vlc
+locate_controls
 measure_click
 measure_playback ours
 measure_playback cvlc

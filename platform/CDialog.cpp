@@ -1,3 +1,11 @@
+// The dialog window class ("#32770") and modal dialogs made from templates.
+//
+// Not supported; a DM_ message is reported in debug builds:
+// - modeless dialogs, DM_GETDEFID and DM_SETDEFID (the default button is the
+//   template's BS_DEFPUSHBUTTON), WM_NEXTDLGCTL, dialog-unit conversion by
+//   message or MapDialogRect;
+// - mnemonics (Alt and a caption's underlined letter) and arrow keys between
+//   the controls of a group; Tab goes through the WS_TABSTOP controls only.
 #include "platform/CDialog.h"
 
 #include "platform/CFont.h"
@@ -5,6 +13,7 @@
 #include "platform/DialogResource.h"
 #include "platform/detail/DeviceContextQt.h"
 #include "platform/detail/FrameExtents.h"
+#include "platform/detail/RectConversion.h"
 #include "platform/detail/WindowQt.h"
 
 #include <QApplication>
@@ -21,21 +30,14 @@ namespace platform::detail {
 
 namespace {
 
+constexpr UINT kDialogMessagesFirst = WM_USER;
+constexpr UINT kDialogMessagesLast = WM_USER + 2;
+
 int MulDiv(int value, int numerator, int denominator)
 {
     const long long product = static_cast<long long>(value) * numerator;
     const long long half = denominator / 2;
     return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-}
-
-// The window a widget belongs to: the nearest widget that is a window's.
-HWND WindowOfWidget(QWidget* widget)
-{
-    for (; widget; widget = widget->parentWidget()) {
-        if (auto* window = dynamic_cast<WindowWidget*>(widget))
-            return LiveWindow(window->m_window);
-    }
-    return nullptr;
 }
 
 class DialogWidget : public MessageWidget<QWidget> {
@@ -93,28 +95,28 @@ QWidget* CreateDialogWidget(HWND window, QWidget* parent)
     return new DialogWidget(window, parent);
 }
 
-void EraseWithButtonFace(HWND window, HDC dc)
+// The close command is Cancel.
+LRESULT OnCloseDialog(HWND window, WPARAM, LPARAM)
+{
+    SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(FindChild(window, IDCANCEL)));
+    return 0;
+}
+
+LRESULT OnEraseDialog(HWND window, WPARAM wParam, LPARAM)
 {
     const QRect client = ClientRectInWidget(window);
-    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    HGDIOBJ previous = SelectObject(dc, brush);
-    PatBlt(dc, 0, 0, client.width(), client.height(), PATCOPY);
-    SelectObject(dc, previous);
-    DeleteObject(brush);
+    CDC::FromHandle(reinterpret_cast<HDC>(wParam))->FillSolidRect(0, 0, client.width(), client.height(),
+                                                                   GetSysColor(COLOR_BTNFACE));
+    return 1;
 }
 
 LRESULT DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_CLOSE:
-        SendMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(FindChild(window, IDCANCEL)));
-        return 0;
-    case WM_ERASEBKGND:
-        EraseWithButtonFace(window, reinterpret_cast<HDC>(wParam));
-        return 1;
-    default:
-        return CommonWindowProc(window, message, wParam, lParam);
+    case WM_CLOSE: return OnCloseDialog(window, wParam, lParam);
+    case WM_ERASEBKGND: return OnEraseDialog(window, wParam, lParam);
+    default: return UnhandledMessage(window, message, wParam, lParam, kDialogMessagesFirst, kDialogMessagesLast);
     }
 }
 
@@ -239,7 +241,7 @@ QRect ScreenArea()
 {
     RECT desktop;
     CWnd::GetDesktopWindow()->GetWindowRect(&desktop);
-    return QRect(desktop.left, desktop.top, desktop.right - desktop.left, desktop.bottom - desktop.top);
+    return ToQRect(desktop);
 }
 
 // Builds the dialog's window from its template: the dialog font, the window
@@ -348,14 +350,6 @@ void RegisterDialogClass()
 } // namespace platform::detail
 
 using namespace platform::detail;
-
-void DDX_Control(CDataExchange* dx, int id, CWnd& control)
-{
-    if (control.m_hWnd || !dx || !dx->m_pDlgWnd)
-        return;
-    if (HWND window = FindChild(dx->m_pDlgWnd->m_hWnd, id))
-        control.SubclassWindow(window);
-}
 
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
@@ -471,7 +465,7 @@ LRESULT CDialog::HandleInitDialog(WPARAM, LPARAM)
         RECT ownerRect{};
         if (CWnd* owner = GetParent()) {
             owner->GetWindowRect(&ownerRect);
-            area = QRect(ownerRect.left, ownerRect.top, ownerRect.right - ownerRect.left, ownerRect.bottom - ownerRect.top);
+            area = ToQRect(ownerRect);
         }
         const int width = after.right - after.left;
         const int height = after.bottom - after.top;

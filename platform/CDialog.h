@@ -1,19 +1,8 @@
 #pragma once
 // Modal dialogs built from dialog templates (see platform/DialogResource.h).
 #include "platform/CWnd.h"
+#include "platform/DataExchange.h"
 
-// Binding of the template's controls to the dialog's control objects.
-class CDataExchange {
-public:
-    CDataExchange(CWnd* dialog, BOOL saveAndValidate)
-        : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
-    BOOL m_bSaveAndValidate;
-    CWnd* m_pDlgWnd;
-};
-
-// Attaches control to the dialog's control with the id (once; later calls leave
-// it bound).
-void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 
 class CDialog : public CWnd {
 public:

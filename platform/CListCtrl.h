@@ -4,6 +4,9 @@
 // holds only the window handle reaches the same rows.
 #include "platform/CWnd.h"
 
+// The class's name, for CWnd::Create.
+constexpr LPCWSTR WC_LISTVIEWW = u"SysListView32";
+
 // List view styles (besides LVS_REPORT, LVS_OWNERDRAWFIXED and LVS_NOCOLUMNHEADER).
 constexpr DWORD LVS_SINGLESEL = 0x0004;
 constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
@@ -11,27 +14,16 @@ constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
 // Messages.
 constexpr UINT LVM_FIRST = 0x1000;
 constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
-constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;
-constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
 constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
 constexpr UINT LVM_GETITEMRECT = LVM_FIRST + 14;
-constexpr UINT LVM_HITTEST = LVM_FIRST + 18;
 constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
-constexpr UINT LVM_DELETECOLUMN = LVM_FIRST + 28;
 constexpr UINT LVM_GETCOLUMNWIDTH = LVM_FIRST + 29;
-constexpr UINT LVM_SETCOLUMNWIDTH = LVM_FIRST + 30;
 constexpr UINT LVM_GETTOPINDEX = LVM_FIRST + 39;
-constexpr UINT LVM_GETCOUNTPERPAGE = LVM_FIRST + 40;
 constexpr UINT LVM_SETITEMSTATE = LVM_FIRST + 43;
 constexpr UINT LVM_GETITEMSTATE = LVM_FIRST + 44;
-constexpr UINT LVM_GETSELECTEDCOUNT = LVM_FIRST + 50;
-constexpr UINT LVM_GETSELECTIONMARK = LVM_FIRST + 66;
-constexpr UINT LVM_SETSELECTIONMARK = LVM_FIRST + 67;
 constexpr UINT LVM_GETITEMW = LVM_FIRST + 75;
-constexpr UINT LVM_SETITEMW = LVM_FIRST + 76;
 constexpr UINT LVM_INSERTITEMW = LVM_FIRST + 77;
 constexpr UINT LVM_GETCOLUMNW = LVM_FIRST + 95;
-constexpr UINT LVM_SETCOLUMNW = LVM_FIRST + 96;
 constexpr UINT LVM_INSERTCOLUMNW = LVM_FIRST + 97;
 constexpr UINT LVM_GETITEMTEXTW = LVM_FIRST + 115;
 constexpr UINT LVM_SETITEMTEXTW = LVM_FIRST + 116;
@@ -66,10 +58,6 @@ constexpr int LVIR_ICON = 1;
 constexpr int LVIR_LABEL = 2;
 constexpr int LVIR_SELECTBOUNDS = 3;
 
-// LVHITTESTINFO::flags.
-constexpr UINT LVHT_NOWHERE = 0x0001;
-constexpr UINT LVHT_ONITEM = 0x000E;
-
 struct LVITEMW {
     UINT mask;
     int iItem;
@@ -93,13 +81,6 @@ struct LVCOLUMNW {
     int iSubItem;
 };
 using LVCOLUMN = LVCOLUMNW;
-
-struct LVHITTESTINFO {
-    POINT pt;
-    UINT flags;
-    int iItem;
-    int iSubItem;
-};
 
 // NM_DBLCLK from a list view: the row double-clicked (-1 below the rows) and
 // the point in the list's client coordinates.
@@ -131,26 +112,17 @@ public:
     // The new item's index, or -1.
     int InsertItem(const LVITEMW* item);
     int InsertItem(int index, LPCWSTR text);
-    BOOL DeleteItem(int index);
-    BOOL DeleteAllItems();
-    BOOL GetItem(LVITEMW* item) const;
-    BOOL SetItem(const LVITEMW* item);
     CString GetItemText(int index, int subItem) const;
     // Copies at most length - 1 characters and a terminating NUL; returns the
     // characters copied.
     int GetItemText(int index, int subItem, LPWSTR buffer, int length) const;
     BOOL SetItemText(int index, int subItem, LPCWSTR text);
-    LPARAM GetItemData(int index) const;
-    BOOL SetItemData(int index, LPARAM data);
     // index -1 changes every item.
     BOOL SetItemState(int index, UINT state, UINT mask);
     UINT GetItemState(int index, UINT mask) const;
     // The next item after index (from the first when index is -1) that has the
     // states of flags (LVNI_SELECTED, LVNI_FOCUSED); LVNI_ABOVE searches upward.
     int GetNextItem(int index, int flags) const;
-    UINT GetSelectedCount() const;
-    int GetSelectionMark() const;
-    int SetSelectionMark(int index);
     POSITION GetFirstSelectedItemPosition() const;
     // The selected item at position; position moves on to the next one (null after the last).
     int GetNextSelectedItem(POSITION& position) const;
@@ -158,19 +130,13 @@ public:
     // Columns.
     int InsertColumn(int column, const LVCOLUMNW* info);
     int InsertColumn(int column, LPCWSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
-    BOOL DeleteColumn(int column);
     // FALSE for a column that does not exist.
     BOOL GetColumn(int column, LVCOLUMNW* info) const;
-    BOOL SetColumn(int column, const LVCOLUMNW* info);
     int GetColumnWidth(int column) const;
-    BOOL SetColumnWidth(int column, int width);
 
     // Geometry, in client coordinates.
     BOOL GetItemRect(int index, LPRECT rect, UINT code) const;
-    int HitTest(CPoint point, UINT* flags = nullptr) const;
     int GetTopIndex() const;
-    // Rows that fit wholly in the client area.
-    int GetCountPerPage() const;
     BOOL EnsureVisible(int index, BOOL partialOK);
 
     // An owner-drawn list (LVS_OWNERDRAWFIXED) draws each row here when its

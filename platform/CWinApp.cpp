@@ -32,14 +32,6 @@ CString ExecutableName()
     return CString(QFileInfo(path).completeBaseName().toStdU16String());
 }
 
-HWND WindowOfWidget(QWidget* widget)
-{
-    for (; widget; widget = widget->parentWidget()) {
-        if (auto* window = dynamic_cast<platform::detail::WindowWidget*>(widget))
-            return platform::detail::LiveWindow(window->m_window);
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -130,6 +122,7 @@ int AfxWinMain(int argc, char** argv)
     ProtectProcessMemory();
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
+    platform::detail::RegisterWindowClasses();
     CWinApp* app = AfxGetApp();
     if (!app)
         return -1;
@@ -162,7 +155,7 @@ int AfxMessageBox(LPCWSTR text, UINT type, UINT)
     box.setIcon((type & 0xF0) == MB_ICONERROR ? QMessageBox::Critical : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     if (Observer()) {
-        const platform::detail::MessageBoxRecord record{message, caption, type, WindowOfWidget(owner)};
+        const platform::detail::MessageBoxRecord record{message, caption, type, platform::detail::WindowOfWidget(owner)};
         QTimer::singleShot(0, &box, [&box, record] {
             if (Observer() && Observer()(record))
                 box.done(QMessageBox::Ok);

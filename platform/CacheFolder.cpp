@@ -105,7 +105,7 @@ std::string CacheFolder::UserCachePath(const std::string& name)
 DWORD CacheFolder::Open(const std::string& path)
 {
     Close();
-    platform_detail::PrivateFolder folder;
+    platform::detail::PrivateFolder folder;
     const DWORD code = folder.Open(path, true);
     if (code != ERROR_SUCCESS)
         return code;

@@ -1,3 +1,18 @@
+// The window classes of the dialogs' controls, each on a Qt widget: "button"
+// (push buttons, owner-drawn buttons, check boxes), "edit", "static" and the
+// trackbar ("msctls_trackbar32").
+//
+// Not supported; a message of a class's own range that is not handled here is
+// reported in debug builds:
+// - buttons: radio buttons, three-state boxes, group boxes, BS_BITMAP pictures
+//   (owner-drawn buttons draw their own), BM_SETSTYLE, BM_GETSTATE and
+//   BM_SETSTATE, notifications other than BN_CLICKED;
+// - edit boxes: every EM_ message, multi-line boxes and EN_ notifications; the
+//   text goes through WM_SETTEXT and WM_GETTEXT;
+// - statics: STM_ messages and types other than text and icons (an icon
+//   static's icon is named by its text, "#id"), STN_ notifications;
+// - trackbars: vertical ones, tick marks, selection ranges, buddies, tips and
+//   the line and page size messages.
 #include "platform/Controls.h"
 
 #include "platform/detail/DeviceContextQt.h"
@@ -15,6 +30,12 @@
 
 namespace platform::detail {
 namespace {
+
+// The message ranges of the classes that have no message handled here.
+constexpr UINT kEditMessagesFirst = 0x00B0;
+constexpr UINT kEditMessagesLast = 0x00DA;
+constexpr UINT kStaticMessagesFirst = 0x0170;
+constexpr UINT kStaticMessagesLast = 0x0173;
 
 Qt::FocusPolicy FocusPolicyOf(HWND window)
 {
@@ -100,35 +121,56 @@ void DrawOwnerButton(HWND window)
     EndPaint(window, &paint);
 }
 
+QAbstractButton* ButtonOf(HWND window)
+{
+    return static_cast<QAbstractButton*>(window->widget.data());
+}
+
+LRESULT OnGetCheck(HWND window, WPARAM, LPARAM)
+{
+    return IsCheckBox(window->style) && ButtonOf(window)->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+// A two-state box shows any non-zero state as checked.
+LRESULT OnSetCheck(HWND window, WPARAM wParam, LPARAM)
+{
+    if (IsCheckBox(window->style))
+        ButtonOf(window)->setChecked(wParam != 0);
+    return 0;
+}
+
+LRESULT OnClick(HWND window, WPARAM, LPARAM)
+{
+    ButtonOf(window)->click();
+    return 0;
+}
+
+// Buttons paint their whole face.
+LRESULT OnEraseButton(HWND, WPARAM, LPARAM)
+{
+    return 1;
+}
+
+LRESULT OnPaintButton(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    if (!IsOwnerDraw(window->style))
+        return CommonWindowProc(window, WM_PAINT, wParam, lParam);
+    DrawOwnerButton(window);
+    return 0;
+}
+
 LRESULT ButtonProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WindowHandle* handle = LiveWindow(window);
-    if (!handle || !handle->widget)
+    if (!LiveWindow(window) || !window->widget)
         return 0;
-    auto* button = static_cast<QAbstractButton*>(handle->widget.data());
     switch (message) {
-    case BM_GETCHECK:
-        return IsCheckBox(handle->style) && button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
-    case BM_SETCHECK:
-        // A two-state box shows any non-zero state as checked.
-        if (IsCheckBox(handle->style))
-            button->setChecked(wParam != 0);
-        return 0;
-    case BM_CLICK:
-        button->click();
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT:
-        if (IsOwnerDraw(handle->style)) {
-            DrawOwnerButton(window);
-            return 0;
-        }
-        break;
-    default:
-        break;
+    case BM_GETCHECK: return OnGetCheck(window, wParam, lParam);
+    case BM_SETCHECK: return OnSetCheck(window, wParam, lParam);
+    case BM_CLICK: return OnClick(window, wParam, lParam);
+    case WM_ERASEBKGND: return OnEraseButton(window, wParam, lParam);
+    case WM_PAINT: return OnPaintButton(window, wParam, lParam);
+    default: return UnhandledMessage(window, message, wParam, lParam, BM_GETCHECK, BM_GETCHECK + 0x0F);
     }
-    return CommonWindowProc(window, message, wParam, lParam);
 }
 
 // Edit boxes.
@@ -156,9 +198,10 @@ QWidget* CreateEdit(HWND window, QWidget* parent)
     return edit;
 }
 
+// Every EM_ message is unsupported: the text goes through WM_SETTEXT and WM_GETTEXT.
 LRESULT EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return CommonWindowProc(window, message, wParam, lParam);
+    return UnhandledMessage(window, message, wParam, lParam, kEditMessagesFirst, kEditMessagesLast);
 }
 
 // Static controls.
@@ -218,9 +261,10 @@ QWidget* CreateStatic(HWND window, QWidget* parent)
     return label;
 }
 
+// Every STM_ message is unsupported: an icon static's icon comes from its text.
 LRESULT StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return CommonWindowProc(window, message, wParam, lParam);
+    return UnhandledMessage(window, message, wParam, lParam, kStaticMessagesFirst, kStaticMessagesLast);
 }
 
 // Trackbars.
@@ -378,31 +422,59 @@ QWidget* CreateTrackbar(HWND window, QWidget* parent)
     return trackbar;
 }
 
+TrackbarWidget* TrackbarOf(HWND window)
+{
+    return static_cast<TrackbarWidget*>(window->widget.data());
+}
+
+LRESULT OnGetPos(HWND window, WPARAM, LPARAM)
+{
+    return TrackbarOf(window)->value();
+}
+
+LRESULT OnGetRangeMin(HWND window, WPARAM, LPARAM)
+{
+    return TrackbarOf(window)->minimum();
+}
+
+LRESULT OnGetRangeMax(HWND window, WPARAM, LPARAM)
+{
+    return TrackbarOf(window)->maximum();
+}
+
+LRESULT OnSetPos(HWND window, WPARAM, LPARAM lParam)
+{
+    TrackbarWidget* trackbar = TrackbarOf(window);
+    trackbar->Quietly([&] { trackbar->setValue(static_cast<int>(lParam)); });
+    return 0;
+}
+
+LRESULT OnSetRangeMin(HWND window, WPARAM, LPARAM lParam)
+{
+    TrackbarWidget* trackbar = TrackbarOf(window);
+    trackbar->Quietly([&] { trackbar->setMinimum(static_cast<int>(lParam)); });
+    return 0;
+}
+
+LRESULT OnSetRangeMax(HWND window, WPARAM, LPARAM lParam)
+{
+    TrackbarWidget* trackbar = TrackbarOf(window);
+    trackbar->Quietly([&] { trackbar->setMaximum(static_cast<int>(lParam)); });
+    return 0;
+}
+
 LRESULT TrackbarProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WindowHandle* handle = LiveWindow(window);
-    if (!handle || !handle->widget)
+    if (!LiveWindow(window) || !window->widget)
         return 0;
-    auto* trackbar = static_cast<TrackbarWidget*>(handle->widget.data());
-    const int value = static_cast<int>(lParam);
     switch (message) {
-    case TBM_GETPOS:
-        return trackbar->value();
-    case TBM_GETRANGEMIN:
-        return trackbar->minimum();
-    case TBM_GETRANGEMAX:
-        return trackbar->maximum();
-    case TBM_SETPOS:
-        trackbar->Quietly([&] { trackbar->setValue(value); });
-        return 0;
-    case TBM_SETRANGEMIN:
-        trackbar->Quietly([&] { trackbar->setMinimum(value); });
-        return 0;
-    case TBM_SETRANGEMAX:
-        trackbar->Quietly([&] { trackbar->setMaximum(value); });
-        return 0;
-    default:
-        return CommonWindowProc(window, message, wParam, lParam);
+    case TBM_GETPOS: return OnGetPos(window, wParam, lParam);
+    case TBM_GETRANGEMIN: return OnGetRangeMin(window, wParam, lParam);
+    case TBM_GETRANGEMAX: return OnGetRangeMax(window, wParam, lParam);
+    case TBM_SETPOS: return OnSetPos(window, wParam, lParam);
+    case TBM_SETRANGEMIN: return OnSetRangeMin(window, wParam, lParam);
+    case TBM_SETRANGEMAX: return OnSetRangeMax(window, wParam, lParam);
+    default: return UnhandledMessage(window, message, wParam, lParam, TBM_GETPOS, TBM_GETPOS + 0x3F);
     }
 }
 
@@ -456,4 +528,36 @@ void CSliderCtrl::SetPos(int position)
 int CSliderCtrl::GetPos() const
 {
     return static_cast<int>(::SendMessageW(m_hWnd, TBM_GETPOS, 0, 0));
+}
+
+using platform::detail::LiveWindow;
+
+BOOL CToolTipCtrl::Create(CWnd* parent, DWORD)
+{
+    m_created = parent && IsWindow(parent->m_hWnd);
+    return m_created;
+}
+
+BOOL CToolTipCtrl::AddTool(CWnd* tool, LPCWSTR text)
+{
+    const WindowHandle* handle = tool ? LiveWindow(tool->m_hWnd) : nullptr;
+    if (!m_created || !handle || !handle->widget || !text)
+        return FALSE;
+    const QString tip = QString::fromStdU16String(text);
+    handle->widget->setToolTip(tip);
+    if (QString::fromStdU16String(handle->text).trimmed().isEmpty())
+        handle->widget->setAccessibleName(tip);
+    return TRUE;
+}
+
+BOOL SetAccessibleLabel(CWnd& control, CWnd& label)
+{
+    const WindowHandle* controlHandle = LiveWindow(control.m_hWnd);
+    const WindowHandle* labelHandle = LiveWindow(label.m_hWnd);
+    auto* labelWidget = labelHandle ? qobject_cast<QLabel*>(labelHandle->widget.data()) : nullptr;
+    if (!controlHandle || !controlHandle->widget || !labelWidget)
+        return FALSE;
+    // Qt names a control by the label whose buddy it is, and tells readers so.
+    labelWidget->setBuddy(controlHandle->widget);
+    return TRUE;
 }

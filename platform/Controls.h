@@ -37,6 +37,26 @@ public:
     int GetPos() const;
 };
 
+// Tool tips: the text shown while the pointer rests on a tool (a control).
+// There is no tip window of its own: the tips are Qt's, shown by the tools
+// themselves, and a tool without text of its own (a picture button) is also
+// named by its tip for assistive technology, where the toolkit's reader would
+// find no name at all.
+class CToolTipCtrl : public CObject {
+public:
+    BOOL Create(CWnd* parent, DWORD style = 0);
+    // A tool added again gets the new text.
+    BOOL AddTool(CWnd* tool, LPCWSTR text);
+
+private:
+    bool m_created = false;
+};
+
+// Names control for assistive technology by the text of label, a static
+// control beside it (the toolkit's readers take a label's text from the static
+// before the control; the templates here do not always put it there).
+BOOL SetAccessibleLabel(CWnd& control, CWnd& label);
+
 // Stands for the control that sent WM_HSCROLL in OnHScroll's signature.
 class CScrollBar : public CWnd {
 };

@@ -62,16 +62,11 @@ std::string KeyFilePath()
     return QFile::encodeName(base + QStringLiteral("/Quorvane/protection.key")).toStdString();
 }
 
-CString FromLocal(const std::string& path)
-{
-    return CString(QFile::decodeName(path.c_str()).toStdU16String());
-}
-
 // Why the key cannot be used, with the file or folder that stands in the way.
 struct KeyProblem {
     DWORD code = ERROR_SUCCESS;
     std::string path;
-    void Report() const { SetLastErrorFile(code, FromLocal(path)); }
+    void Report() const { SetLastErrorFile(code, platform::detail::FromLocal(path)); }
 };
 
 // Only a regular file of ours that no one else may read, holding exactly one
@@ -79,7 +74,7 @@ struct KeyProblem {
 // makes protection fail rather than be replaced. ERROR_FILE_NOT_FOUND: no key yet.
 KeyProblem LoadKey(const std::string& path, SecretBytes& key)
 {
-    using namespace platform_detail;
+    using namespace platform::detail;
     if (path.empty())
         return {ERROR_CANT_RESOLVE_FILENAME, path};
     PrivateFolder folder;
@@ -99,7 +94,7 @@ KeyProblem LoadKey(const std::string& path, SecretBytes& key)
 // half-written key, and the first key made is never overwritten.
 KeyProblem CreateKey(const std::string& path)
 {
-    using namespace platform_detail;
+    using namespace platform::detail;
     PrivateFolder folder;
     const std::string folderPath = ParentDirectory(path);
     const DWORD code = folder.Open(folderPath, true);

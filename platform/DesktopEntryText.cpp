@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform_detail {
+namespace platform::detail {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::string RunningExecutable()
     return path[0] == '/' ? path : std::string();
 }
 
-} // namespace platform_detail
+} // namespace platform::detail

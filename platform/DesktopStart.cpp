@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace platform_detail;
+using namespace platform::detail;
 
 // Entries are small; anything larger is not one of ours.
 constexpr FileLimits kLimits{64 * 1024, true};

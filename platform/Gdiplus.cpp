@@ -13,9 +13,7 @@
 
 // Decoding and drawing are Qt's. Everything here runs on the window thread only.
 
-namespace Gdiplus {
-
-namespace detail {
+namespace platform::detail {
 
 struct ImageData {
     QImage image;                // null when the object holds no picture
@@ -44,7 +42,9 @@ ShutdownRecord LastShutdown()
     return g_lastShutdown;
 }
 
-} // namespace detail
+} // namespace platform::detail
+
+namespace Gdiplus {
 
 Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output)
 {
@@ -54,18 +54,18 @@ Status GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, Gdiplu
         return UnsupportedGdiplusVersion;
     if (output)
         *output = GdiplusStartupOutput{};
-    ++detail::g_startups;
-    *token = detail::g_nextToken++;
+    ++platform::detail::g_startups;
+    *token = platform::detail::g_nextToken++;
     return Ok;
 }
 
 void GdiplusShutdown(ULONG_PTR /*token*/)
 {
-    if (detail::g_startups == 0)
+    if (platform::detail::g_startups == 0)
         return;
-    if (--detail::g_startups == 0) {
-        ++detail::g_lastShutdown.shutdowns;
-        detail::g_lastShutdown.liveBitmapsAtLastShutdown = detail::g_liveBitmaps;
+    if (--platform::detail::g_startups == 0) {
+        ++platform::detail::g_lastShutdown.shutdowns;
+        platform::detail::g_lastShutdown.liveBitmapsAtLastShutdown = platform::detail::g_liveBitmaps;
     }
 }
 
@@ -81,9 +81,9 @@ void GdipFree(void* memory)
 
 // --- Image ---
 
-Image::Image() : m_data(new detail::ImageData)
+Image::Image() : m_data(new platform::detail::ImageData)
 {
-    ++detail::g_liveBitmaps;
+    ++platform::detail::g_liveBitmaps;
 }
 
 Image::~Image()
@@ -91,7 +91,7 @@ Image::~Image()
     if (m_data->source)
         m_data->source->Release();
     delete m_data;
-    --detail::g_liveBitmaps;
+    --platform::detail::g_liveBitmaps;
 }
 
 Status Image::SetStatus(Status status)
@@ -128,7 +128,7 @@ UINT Image::GetHeight()
 
 Bitmap::Bitmap(IStream* stream, BOOL useIcm)
 {
-    if (!detail::IsStarted()) {
+    if (!platform::detail::IsStarted()) {
         SetStatus(GdiplusNotInitialized);
         return;
     }
@@ -152,7 +152,7 @@ Bitmap::Bitmap(IStream* stream, BOOL useIcm)
 
 Bitmap::Bitmap(int width, int height, int stride, PixelFormat format, BYTE* scan0)
 {
-    if (!detail::IsStarted()) {
+    if (!platform::detail::IsStarted()) {
         SetStatus(GdiplusNotInitialized);
         return;
     }
@@ -238,7 +238,7 @@ Status Graphics::GetLastStatus()
 
 Status Graphics::DrawImage(Image* image, const RectF& rect)
 {
-    if (!detail::IsStarted())
+    if (!platform::detail::IsStarted())
         return SetStatus(GdiplusNotInitialized);
     if (!image || image->m_data->image.isNull() || (!m_dc && !m_target))
         return SetStatus(InvalidParameter);

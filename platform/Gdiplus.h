@@ -7,6 +7,10 @@
 
 #include <cstddef>
 
+namespace platform::detail {
+struct ImageData;
+}
+
 namespace Gdiplus {
 
 enum Status {
@@ -113,10 +117,6 @@ struct RectF {
     REAL Height = 0;
 };
 
-namespace detail {
-struct ImageData;
-}
-
 class Image : public GdiplusBase {
 public:
     Image(const Image&) = delete;
@@ -133,7 +133,7 @@ protected:
     Image();
     Status SetStatus(Status status);
 
-    detail::ImageData* m_data;
+    platform::detail::ImageData* m_data;
     Status m_lastResult = Ok;
 
     friend class Graphics;

@@ -1,20 +1,19 @@
 #include "platform/detail/IniText.h"
 
-#include <QString>
+#include "platform/CString.h"
 
-namespace platform_detail {
+namespace platform::detail {
 
 namespace {
 
 std::u16string FromUtf8Bytes(const std::string& bytes)
 {
-    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())).toStdU16String();
+    return FromUtf8(bytes).str();
 }
 
 std::string ToUtf8Bytes(const std::u16string& text)
 {
-    const QByteArray utf8 = QString::fromStdU16String(text).toUtf8();
-    return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    return ToUtf8(CString(text));
 }
 
 int HexDigit(char c)
@@ -328,4 +327,4 @@ std::string FormatIni(const IniValues& values)
     return out;
 }
 
-} // namespace platform_detail
+} // namespace platform::detail

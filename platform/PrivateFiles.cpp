@@ -2,13 +2,15 @@
 
 #include "platform/LastError.h"
 
+#include <QFile>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform_detail {
+namespace platform::detail {
 
 namespace {
 
@@ -218,4 +220,9 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-} // namespace platform_detail
+CString FromLocal(const std::string& path)
+{
+    return CString(QFile::decodeName(path.c_str()).toStdU16String());
+}
+
+} // namespace platform::detail

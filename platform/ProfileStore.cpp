@@ -20,7 +20,7 @@
 
 namespace {
 
-using namespace platform_detail;
+using namespace platform::detail;
 
 constexpr FileLimits kLimits{ProfileStore::kMaxFileSize, true};
 
@@ -41,11 +41,6 @@ std::u16string KeyOf(LPCWSTR section, LPCWSTR entry)
     if (name.empty())
         return {};
     return NormalizedKey(ToText(section) + u'/' + name);
-}
-
-CString FromLocal(const std::string& path)
-{
-    return CString(QFile::decodeName(path.c_str()).toStdU16String());
 }
 
 } // namespace

@@ -59,5 +59,5 @@ private:
     // defaults and writes fail without touching it.
     mutable DWORD m_refusal = 0;
     mutable CString m_refusedPath;
-    mutable platform_detail::IniValues m_values;
+    mutable platform::detail::IniValues m_values;
 };

@@ -1,6 +1,8 @@
-#include "platform/CDialog.h"
+#include "platform/CWnd.h"
+#include "platform/DataExchange.h"
 #include "platform/detail/DeviceContextQt.h"
 #include "platform/detail/FrameExtents.h"
+#include "platform/detail/RectConversion.h"
 #include "platform/detail/WindowQt.h"
 #include "platform/detail/WindowTesting.h"
 
@@ -150,6 +152,12 @@ std::map<HDC, std::unique_ptr<ScratchSurface>>& ScratchSurfaces()
     return surfaces;
 }
 
+std::function<void(HWND, UINT)>& UnsupportedMessageObserver()
+{
+    static std::function<void(HWND, UINT)> observer;
+    return observer;
+}
+
 std::function<UINT_PTR(HWND, const std::vector<MenuItemRecord>&)>& MenuChooser()
 {
     static std::function<UINT_PTR(HWND, const std::vector<MenuItemRecord>&)> chooser;
@@ -166,22 +174,8 @@ QRect DesktopRect()
     return screen ? screen->geometry() : QRect();
 }
 
-RECT ToRect(const QRect& rect)
-{
-    RECT result;
-    result.left = rect.left();
-    result.top = rect.top();
-    result.right = rect.left() + rect.width();
-    result.bottom = rect.top() + rect.height();
-    return result;
-}
+} // namespace
 
-QRect ToQRect(const RECT& rect)
-{
-    return QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-}
-
-// The window's rectangle in its parent's client coordinates.
 QRect WindowRectInParent(const WindowHandle* window)
 {
     QRect rect = window->widget->geometry();
@@ -190,7 +184,7 @@ QRect WindowRectInParent(const WindowHandle* window)
     return rect;
 }
 
-void UpdateNonClient(HWND window)
+void RecalculateNonClient(HWND window)
 {
     WindowHandle* handle = LiveWindow(window);
     if (!handle || !handle->widget || IsTopLevel(handle))
@@ -248,6 +242,8 @@ void DrawNonClient(QPainter& painter, const WindowHandle* window, const QRect& w
     }
 }
 
+namespace {
+
 void ShowSystemMenuDefaults(MenuHandle* menu, DWORD style)
 {
     menu->items.clear();
@@ -267,6 +263,28 @@ void DeleteMenu(HMENU menu)
 
 } // namespace
 
+QPoint WindowWidget::ClientPoint(QPointF position) const
+{
+    const WindowHandle* handle = LiveWindow(m_window);
+    const QPoint origin = handle ? QPoint(handle->nonClient.left(), handle->nonClient.top()) : QPoint();
+    return position.toPoint() - origin;
+}
+
+void WindowWidget::ShowText()
+{
+    if (const WindowHandle* handle = LiveWindow(m_window))
+        Widget()->setAccessibleName(QString::fromStdU16String(handle->text));
+}
+
+HWND WindowOfWidget(QWidget* widget)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (auto* window = dynamic_cast<WindowWidget*>(widget))
+            return LiveWindow(window->m_window);
+    }
+    return nullptr;
+}
+
 WindowWidget::~WindowWidget()
 {
     // The widget went away without DestroyWindow (its parent widget was deleted):
@@ -284,14 +302,15 @@ void RegisterWindowClass(const WindowClass& windowClass)
         Classes().push_back(windowClass);
 }
 
+void RegisterWindowClasses()
+{
+    RegisterDialogClass();
+    RegisterControlClasses();
+    RegisterListViewClass();
+}
+
 const WindowClass* FindWindowClass(LPCWSTR name)
 {
-    static bool builtIn = false;
-    if (!builtIn) {
-        builtIn = true;
-        RegisterDialogClass();
-        RegisterControlClasses();
-    }
     if (!name)
         return nullptr;
     const QString wanted = QString::fromUtf16(name);
@@ -333,7 +352,7 @@ HWND CreateWindowHandle(const WindowClass* windowClass, LPCWSTR text, DWORD styl
     }
     if (parent) {
         widget->setGeometry(rect.translated(parent->nonClient.left(), parent->nonClient.top()));
-        UpdateNonClient(window);
+        RecalculateNonClient(window);
     } else {
         widget->move(rect.topLeft());
         widget->resize(rect.size());
@@ -479,7 +498,7 @@ void DeliverMousePress(HWND window, QMouseEvent* event, WindowWidget* widget)
         widget->NativeMousePress(event);
         return;
     }
-    const QPoint point = event->position().toPoint() - QPoint(handle->nonClient.left(), handle->nonClient.top());
+    const QPoint point = widget->ClientPoint(event->position());
     UINT flags = MK_LBUTTON;
     if (event->buttons() & Qt::RightButton)
         flags |= MK_RBUTTON;
@@ -564,130 +583,190 @@ void TrackSystemMenu(HWND window, QPoint globalPosition, bool keyboard)
     }
 }
 
-QRect MapDialogRect(HWND dialog, const QRect& units)
+// The common handling, a named handler for each message.
+
+namespace {
+
+// A child window's border is its non-client area.
+LRESULT OnNcCalcSize(HWND window, WPARAM, LPARAM lParam)
 {
-    const WindowHandle* handle = LiveWindow(dialog);
-    const int baseX = handle ? handle->baseUnitX : 0;
-    const int baseY = handle ? handle->baseUnitY : 0;
-    // The toolkit's MulDiv: rounded, halves away from zero.
-    const auto mulDiv = [](int value, int numerator, int denominator) {
-        const long long product = static_cast<long long>(value) * numerator;
-        const long long half = denominator / 2;
-        return static_cast<int>(product >= 0 ? (product + half) / denominator : (product - half) / denominator);
-    };
-    return QRect(mulDiv(units.x(), baseX, 4), mulDiv(units.y(), baseY, 8), mulDiv(units.width(), baseX, 4),
-                 mulDiv(units.height(), baseY, 8));
+    auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
+    if (params && !IsTopLevel(window)) {
+        RECT& rect = params->rgrc[0];
+        const int border = BorderWidth(window);
+        rect.left += border;
+        rect.top += border;
+        rect.right = std::max(rect.left, rect.right - border);
+        rect.bottom = std::max(rect.top, rect.bottom - border);
+    }
+    return 0;
 }
+
+LRESULT OnSetText(HWND window, WPARAM, LPARAM lParam)
+{
+    window->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
+    if (window->windowWidget)
+        window->windowWidget->ShowText();
+    return TRUE;
+}
+
+// The text the user can change (an edit box's) or the one the window keeps.
+std::u16string CurrentText(const WindowHandle* window)
+{
+    QString current;
+    return window->windowWidget && window->windowWidget->ReadText(&current) ? current.toStdU16String()
+                                                                            : window->text;
+}
+
+LRESULT OnGetText(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const std::u16string text = CurrentText(window);
+    auto* buffer = reinterpret_cast<LPWSTR>(lParam);
+    if (!buffer || wParam == 0)
+        return 0;
+    const std::size_t count = std::min<std::size_t>(text.size(), wParam - 1);
+    std::copy_n(text.begin(), count, buffer);
+    buffer[count] = 0;
+    return static_cast<LRESULT>(count);
+}
+
+LRESULT OnGetTextLength(HWND window, WPARAM, LPARAM)
+{
+    return static_cast<LRESULT>(CurrentText(window).size());
+}
+
+LRESULT OnSetFont(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    window->font = reinterpret_cast<HFONT>(wParam);
+    window->widget->setFont(FontOf(window->font));
+    if (lParam)
+        window->widget->update();
+    return 0;
+}
+
+LRESULT OnGetFont(HWND window, WPARAM, LPARAM)
+{
+    return reinterpret_cast<LRESULT>(window->font);
+}
+
+// Returns the icon set before; a top-level window shows both.
+LRESULT OnSetIcon(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    HICON& slot = wParam == ICON_BIG ? window->bigIcon : window->smallIcon;
+    HICON previous = slot;
+    slot = reinterpret_cast<HICON>(lParam);
+    if (IsTopLevel(window)) {
+        QIcon icon;
+        for (HICON each : {window->bigIcon, window->smallIcon}) {
+            if (each)
+                icon.addPixmap(QPixmap::fromImage(IconImage(each)));
+        }
+        window->widget->setWindowIcon(icon);
+    }
+    return reinterpret_cast<LRESULT>(previous);
+}
+
+// Validates the update: painting begins (erasing) and ends.
+LRESULT OnPaint(HWND window, WPARAM, LPARAM)
+{
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+// The widget's own handling of the press that became the message.
+LRESULT OnLButtonDown(HWND window, WPARAM, LPARAM)
+{
+    if (window->pendingPress && window->windowWidget) {
+        QMouseEvent* event = window->pendingPress;
+        window->pendingPress = nullptr;
+        window->windowWidget->NativeMousePress(event);
+    }
+    return 0;
+}
+
+LRESULT OnClose(HWND window, WPARAM, LPARAM)
+{
+    DestroyWindowHandle(window);
+    return 0;
+}
+
+LRESULT OnSysCommand(HWND window, WPARAM wParam, LPARAM)
+{
+    switch (wParam & 0xFFF0) {
+    case SC_CLOSE:
+        SendMessageW(window, WM_CLOSE, 0, 0);
+        break;
+    case SC_MINIMIZE:
+        window->widget->showMinimized();
+        break;
+    case SC_RESTORE:
+        window->widget->showNormal();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+// Linux window managers keep their window menu to themselves, so the window
+// menu opens from the window's own background (right click) and from the
+// context-menu key instead; its commands arrive as WM_SYSCOMMAND with the
+// toolkit's ids. A child passes the request on to its parent.
+LRESULT OnContextMenu(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    if (window->parent) {
+        SendMessageW(window->parent, WM_CONTEXTMENU, wParam, lParam);
+    } else if (window->style & WS_SYSMENU) {
+        const bool keyboard = lParam == -1;
+        if (keyboard || reinterpret_cast<HWND>(wParam) == window)
+            TrackSystemMenu(window, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), keyboard);
+    }
+    return 0;
+}
+
+} // namespace
 
 LRESULT CommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    WindowHandle* handle = LiveWindow(window);
+    const WindowHandle* handle = LiveWindow(window);
     if (!handle || !handle->widget)
         return 0;
-    QWidget* widget = handle->widget;
     switch (message) {
-    case WM_NCCALCSIZE: {
-        auto* params = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam);
-        if (params && !IsTopLevel(handle)) {
-            RECT& rect = params->rgrc[0];
-            const int border = BorderWidth(handle);
-            rect.left += border;
-            rect.top += border;
-            rect.right = std::max(rect.left, rect.right - border);
-            rect.bottom = std::max(rect.top, rect.bottom - border);
-        }
-        return 0;
+    case WM_NCCALCSIZE: return OnNcCalcSize(window, wParam, lParam);
+    case WM_SETTEXT: return OnSetText(window, wParam, lParam);
+    case WM_GETTEXT: return OnGetText(window, wParam, lParam);
+    case WM_GETTEXTLENGTH: return OnGetTextLength(window, wParam, lParam);
+    case WM_SETFONT: return OnSetFont(window, wParam, lParam);
+    case WM_GETFONT: return OnGetFont(window, wParam, lParam);
+    case WM_SETICON: return OnSetIcon(window, wParam, lParam);
+    case WM_PAINT: return OnPaint(window, wParam, lParam);
+    case WM_LBUTTONDOWN: return OnLButtonDown(window, wParam, lParam);
+    case WM_CLOSE: return OnClose(window, wParam, lParam);
+    case WM_SYSCOMMAND: return OnSysCommand(window, wParam, lParam);
+    case WM_CONTEXTMENU: return OnContextMenu(window, wParam, lParam);
+    default: return 0;
     }
-    case WM_SETTEXT:
-        handle->text = lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"";
-        if (handle->windowWidget)
-            handle->windowWidget->ShowText();
-        return TRUE;
-    case WM_GETTEXT:
-    case WM_GETTEXTLENGTH: {
-        QString current;
-        std::u16string text = handle->windowWidget && handle->windowWidget->ReadText(&current)
-                                  ? current.toStdU16String()
-                                  : handle->text;
-        if (message == WM_GETTEXTLENGTH)
-            return static_cast<LRESULT>(text.size());
-        auto* buffer = reinterpret_cast<LPWSTR>(lParam);
-        if (!buffer || wParam == 0)
-            return 0;
-        const std::size_t count = std::min<std::size_t>(text.size(), wParam - 1);
-        std::copy_n(text.begin(), count, buffer);
-        buffer[count] = 0;
-        return static_cast<LRESULT>(count);
+}
+
+LRESULT UnhandledMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT first, UINT last)
+{
+    if (message >= first && message <= last) {
+#ifndef NDEBUG
+        const WindowHandle* handle = LiveWindow(window);
+        qWarning("window class %s does not support message 0x%04x",
+                 handle ? qPrintable(QString::fromStdU16String(handle->windowClass->name)) : "?", message);
+#endif
+        if (UnsupportedMessageObserver())
+            UnsupportedMessageObserver()(window, message);
     }
-    case WM_SETFONT:
-        handle->font = reinterpret_cast<HFONT>(wParam);
-        widget->setFont(FontOf(handle->font));
-        if (lParam)
-            widget->update();
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(handle->font);
-    case WM_SETICON: {
-        HICON& slot = wParam == ICON_BIG ? handle->bigIcon : handle->smallIcon;
-        HICON previous = slot;
-        slot = reinterpret_cast<HICON>(lParam);
-        if (IsTopLevel(handle)) {
-            QIcon icon;
-            for (HICON each : {handle->bigIcon, handle->smallIcon}) {
-                if (each)
-                    icon.addPixmap(QPixmap::fromImage(IconImage(each)));
-            }
-            widget->setWindowIcon(icon);
-        }
-        return reinterpret_cast<LRESULT>(previous);
-    }
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(window, &paint);
-        EndPaint(window, &paint);
-        return 0;
-    }
-    case WM_LBUTTONDOWN:
-        if (handle->pendingPress && handle->windowWidget) {
-            QMouseEvent* event = handle->pendingPress;
-            handle->pendingPress = nullptr;
-            handle->windowWidget->NativeMousePress(event);
-        }
-        return 0;
-    case WM_CLOSE:
-        DestroyWindowHandle(window);
-        return 0;
-    case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_CLOSE:
-            SendMessageW(window, WM_CLOSE, 0, 0);
-            break;
-        case SC_MINIMIZE:
-            widget->showMinimized();
-            break;
-        case SC_RESTORE:
-            widget->showNormal();
-            break;
-        default:
-            break;
-        }
-        return 0;
-    case WM_CONTEXTMENU:
-        // Linux window managers keep their window menu to themselves, so the
-        // window menu opens from the window's own background (right click) and
-        // from the context-menu key instead; its commands arrive as WM_SYSCOMMAND
-        // with the toolkit's ids.
-        if (handle->parent) {
-            SendMessageW(handle->parent, WM_CONTEXTMENU, wParam, lParam);
-        } else if (handle->style & WS_SYSMENU) {
-            const bool keyboard = lParam == -1;
-            if (keyboard || reinterpret_cast<HWND>(wParam) == window)
-                TrackSystemMenu(window, QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), keyboard);
-        }
-        return 0;
-    default:
-        return 0;
-    }
+    return CommonWindowProc(window, message, wParam, lParam);
+}
+
+void SetUnsupportedMessageObserver(std::function<void(HWND, UINT)> observer)
+{
+    UnsupportedMessageObserver() = std::move(observer);
 }
 
 void SetMenuChooser(std::function<UINT_PTR(HWND, const std::vector<MenuItemRecord>&)> chooser)
@@ -790,11 +869,7 @@ HWND GetFocus()
         if (active)
             widget = active->focusWidget();
     }
-    for (; widget; widget = widget->parentWidget()) {
-        if (auto* window = dynamic_cast<WindowWidget*>(widget))
-            return LiveWindow(window->m_window);
-    }
-    return nullptr;
+    return WindowOfWidget(widget);
 }
 
 HWND GetDesktopWindow()
@@ -1059,7 +1134,7 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint)
     } else {
         const QMargins& parentBorder = LiveWindow(handle->parent)->nonClient;
         widget->setGeometry(x + parentBorder.left(), y + parentBorder.top(), std::max(0, width), std::max(0, height));
-        UpdateNonClient(m_hWnd);
+        RecalculateNonClient(m_hWnd);
     }
     if (repaint && LiveWindow(m_hWnd))
         ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -1134,6 +1209,14 @@ LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     return ::PostMessageW(m_hWnd, message, wParam, lParam);
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control)
+{
+    if (control.m_hWnd || !dx || !dx->m_pDlgWnd)
+        return;
+    if (HWND window = FindChild(dx->m_pDlgWnd->m_hWnd, id))
+        control.SubclassWindow(window);
 }
 
 BOOL CWnd::UpdateData(BOOL saveAndValidate)

@@ -34,9 +34,7 @@ LRESULT CQuorvaneDlg::OnCacheUseChanged(WPARAM wParam, LPARAM)
 // Steps 1 to 3 of a face change; the caller frees the picture.
 static void GiveFace(CButtonST& button, CPicture& face, int imageId)
 {
-    HMODULE module = GetModuleHandleW(nullptr);
-    if (HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(imageId), u"PNG"))
-        face.Load(module, resource);
+    face.LoadFromResources(imageId, u"PNG");
     button.SetBitmaps(face.GetHBitmap(), RGB(0, 0, 0));
 }
 

@@ -45,8 +45,8 @@ AppRun RunApplication(const std::function<void(CWnd& mainWindow)>& end)
             return;
         run.windowShown = true;
         run.mainWindowIsTheDialog = dynamic_cast<CQuorvaneDlg*>(main) != nullptr;
-        run.gdiplusStartedWhileOpen = Gdiplus::detail::IsStarted();
-        run.liveBitmapsWhileOpen = Gdiplus::detail::LiveBitmapCount();
+        run.gdiplusStartedWhileOpen = platform::detail::IsStarted();
+        run.liveBitmapsWhileOpen = platform::detail::LiveBitmapCount();
         end(*main);
     });
     poll.start();
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(AppTest, GdiplusStopsOnlyAfterTheWindowAndEveryPictureAreGone)
 {
-    const int shutdownsBefore = Gdiplus::detail::LastShutdown().shutdowns;
+    const int shutdownsBefore = platform::detail::LastShutdown().shutdowns;
     const AppRun run = RunApplication([](CWnd& main) { WidgetOf(main.GetSafeHwnd())->close(); });
     ASSERT_FALSE(run.timedOut);
     ASSERT_TRUE(run.windowShown);
@@ -102,14 +102,14 @@ TEST_F(AppTest, GdiplusStopsOnlyAfterTheWindowAndEveryPictureAreGone)
     EXPECT_EQ(run.result, FALSE);
 
     // The window object is gone with all its pictures; GDI+ is still running.
-    EXPECT_EQ(Gdiplus::detail::LiveBitmapCount(), 0);
-    EXPECT_TRUE(Gdiplus::detail::IsStarted());
-    EXPECT_EQ(Gdiplus::detail::LastShutdown().shutdowns, shutdownsBefore);
+    EXPECT_EQ(platform::detail::LiveBitmapCount(), 0);
+    EXPECT_TRUE(platform::detail::IsStarted());
+    EXPECT_EQ(platform::detail::LastShutdown().shutdowns, shutdownsBefore);
 
     theApp.ExitInstance();
-    EXPECT_FALSE(Gdiplus::detail::IsStarted());
-    EXPECT_EQ(Gdiplus::detail::LastShutdown().shutdowns, shutdownsBefore + 1);
-    EXPECT_EQ(Gdiplus::detail::LastShutdown().liveBitmapsAtLastShutdown, 0);
+    EXPECT_FALSE(platform::detail::IsStarted());
+    EXPECT_EQ(platform::detail::LastShutdown().shutdowns, shutdownsBefore + 1);
+    EXPECT_EQ(platform::detail::LastShutdown().liveBitmapsAtLastShutdown, 0);
 }
 
 TEST_F(AppTest, TheCloseCommandEndsTheApplicationAndEscapeOrEnterDoNot)

@@ -22,7 +22,7 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace platform_detail;
+using namespace platform::detail;
 using namespace std::chrono_literals;
 
 namespace {

@@ -1,13 +1,12 @@
 // The built player as its users meet it: the real executable on a virtual X
 // display, driven with the mouse and keyboard from outside, checked from
 // outside through the streaming server and the settings it leaves behind.
-#include "platform/detail/WindowTesting.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/PlayerDriver.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/SoundServer.h"
-#include "tests/support/WindowDriver.h"
 
 #include <QColor>
 #include <QImage>
@@ -36,20 +35,12 @@ DemoServer*& g_server = ChannelServer();
 
 // Where to click, in client coordinates of the main window on the display.
 struct ControlPoints {
-    QPoint play, pause, stop, previous, next;
+    QPoint play, stop, previous, next;
     QPoint login, password, remember, volume;
-    QPoint restaurant;    // the name of the RESTAURANT row
+    QPoint restaurant;    // the RESTAURANT row's name
     QRect passwordCaption;
     int listLeft = 0;     // the list's left edge: the frame width
 };
-
-QPoint CentreOf(CWnd& window, CWnd& control)
-{
-    CRect rect;
-    control.GetWindowRect(&rect);
-    window.ScreenToClient(&rect);
-    return QPoint(rect.left + rect.Width() / 2, rect.top + rect.Height() / 2);
-}
 
 } // namespace
 
@@ -64,7 +55,8 @@ protected:
         m_sound = std::make_unique<SoundServer>();
         m_session = m_root + "/session";
         // This process owns the display: should it die, the session goes too.
-        ASSERT_TRUE(Drive({"display", std::to_string(getpid())}));
+        // The controls are found through the desktop's accessibility, on a bus of the session's own.
+        ASSERT_TRUE(Drive({"display", std::to_string(getpid()), "bus", "accessibility"}));
     }
 
     void TearDown() override
@@ -79,15 +71,7 @@ protected:
     // message and ends the call.
     bool Drive(std::initializer_list<std::string> steps)
     {
-        std::string command = ShellQuoted(QUORVANE_DRIVER) + " " + ShellQuoted(m_session);
-        for (const std::string& step : steps)
-            command += " " + ShellQuoted(step);
-        int status = 0;
-        const std::string output = CommandOutput(command + " 2>&1", &status);
-        if (status != 0)
-            ADD_FAILURE() << "drive-player failed:\n" << output;
-        m_lastOutput = output;
-        return status == 0;
+        return DrivePlayer(QUORVANE_DRIVER, m_session, steps, &m_lastOutput);
     }
 
     // A screenshot of the whole display under the build folder.
@@ -99,51 +83,39 @@ protected:
         return file;
     }
 
-    // The points of the controls, from the window's own layout code run here:
-    // the bottom row hangs from fixed offsets and the fonts' dialog units; the
-    // list, its rows and the transport buttons from the frame width, which is
-    // the window manager's (none on the bare display).
-    static ControlPoints LayoutOnTheDisplay(int frameWidth = 0)
+    // Where the controls stand in the running window, found by their names
+    // for assistive technology.
+    ControlPoints FindControls()
     {
-        ControlPoints points;
-        const RECT fullHd{0, 0, 1920, 1080};
-        platform::detail::SetDesktopRect(&fullHd);
-        TestableQuorvaneDlg dlg;
-        RunModal(dlg, [&] {
-            CRect outer, client;
-            dlg.GetWindowRect(&outer);
-            dlg.GetClientRect(&client);
-            const QPoint noFrame(outer.Width() - client.Width() - frameWidth, 0);
-            POINT dialogOrigin{0, 0}, listOrigin{0, 0};
-            dlg.ScreenToClient(&dialogOrigin);
-            dlg.m_channelList.ScreenToClient(&listOrigin);
-            CRect row;
-            dlg.m_channelList.GetItemRect(3, &row, LVIR_BOUNDS);
-            points.restaurant = QPoint(dialogOrigin.x - listOrigin.x + row.left + 60,
-                                       dialogOrigin.y - listOrigin.y + row.top + row.Height() / 2) -
-                                noFrame;
-            CRect caption;
-            dlg.m_lblPassword.GetWindowRect(&caption);
-            dlg.ScreenToClient(&caption);
-            points.passwordCaption = QRect(caption.left, caption.top, caption.Width(), caption.Height());
-            points.listLeft = frameWidth;
-            points.play = CentreOf(dlg, dlg.m_btnPlay) - noFrame;
-            points.pause = CentreOf(dlg, dlg.m_btnPause) - noFrame;
-            points.stop = CentreOf(dlg, dlg.m_btnStop) - noFrame;
-            points.previous = CentreOf(dlg, dlg.m_btnPrevious) - noFrame;
-            points.next = CentreOf(dlg, dlg.m_btnNext) - noFrame;
-            points.login = CentreOf(dlg, dlg.m_editLogin);
-            points.password = CentreOf(dlg, dlg.m_editPassword);
-            // The box itself, at the left end of the check box.
-            CRect remember;
-            dlg.m_chkRemember.GetWindowRect(&remember);
-            dlg.ScreenToClient(&remember);
-            points.remember = QPoint(remember.left + 7, remember.top + remember.Height() / 2);
-            points.volume = CentreOf(dlg, dlg.m_sliderVolume);
-            dlg.EndDialog(IDCANCEL);
-        });
-        platform::detail::SetDesktopRect(nullptr);
-        return points;
+        ControlPoints at;
+        at.play = Centre("Play");
+        at.stop = Centre("Stop");
+        at.previous = Centre("Previous channel");
+        at.next = Centre("Next channel");
+        at.login = Centre("Login");
+        at.password = Centre("Hasło");
+        at.remember = Centre("Zapisz");
+        at.volume = Centre("Volume");
+        at.restaurant = Centre("RESTAURANT");
+        at.passwordCaption = Locate("label", "Hasło");
+        at.listLeft = Locate("tree", "Channels").x();
+        return at;
+    }
+
+    QPoint Centre(const std::string& name)
+    {
+        int x = -1, y = -1;
+        if (Drive({"centre", name}))
+            std::sscanf(m_lastOutput.c_str(), "%d %d", &x, &y);
+        return QPoint(x, y);
+    }
+
+    QRect Locate(const std::string& role, const std::string& name)
+    {
+        int x = -1, y = -1, width = 0, height = 0;
+        if (Drive({"locate", role, name}))
+            std::sscanf(m_lastOutput.c_str(), "%d %d %d %d", &x, &y, &width, &height);
+        return QRect(x, y, width, height);
     }
 
     static std::string At(int coordinate) { return std::to_string(coordinate); }
@@ -257,12 +229,13 @@ TEST_F(EndToEndTest, UnderAWindowManagerEnterAndADoubleClickPlayAndNoKeyEndsTheW
     EXPECT_GE(frame.clientY, frame.top);
     EXPECT_GE(frame.clientX, frame.left);
     const int FW = frame.left + frame.right;
-    const ControlPoints at = LayoutOnTheDisplay(FW);
+    const ControlPoints at = FindControls();
     {
         const QImage shown(QString::fromStdString(Screenshot("21-framed")));
         ASSERT_FALSE(shown.isNull());
         const QPoint client(frame.clientX, frame.clientY);
         // The list's border line stands FW in from the client area's left edge.
+        EXPECT_EQ(at.listLeft, FW);
         const QPoint border = client + QPoint(at.listLeft, 300);
         EXPECT_EQ(QColor(shown.pixel(border)), QColor(100, 100, 100));
         EXPECT_NE(QColor(shown.pixel(border - QPoint(1, 0))), QColor(100, 100, 100));
@@ -335,13 +308,13 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheKeyboardAlonePlaysAndStops)
 
 TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverARestart)
 {
-    const ControlPoints at = LayoutOnTheDisplay();
     const std::string login = g_server->login();       // "bar/7"
     const std::string password = g_server->password(); // "demo@pass"
     const size_t logMark = AccessLogMark(*g_server);
 
     // First start, with no settings at all.
     ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
+    ControlPoints at = FindControls();
     {
         const QImage shown(QString::fromStdString(Screenshot("01-opened")));
         ASSERT_FALSE(shown.isNull());
@@ -419,6 +392,7 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     // Second start: play without typing anything. The server sees the
     // remembered login and password on the remembered channel.
     ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
+    at = FindControls();
     Screenshot("09-restarted");
     ASSERT_TRUE(Click(at.play));
     EXPECT_TRUE(WaitForListener("/pub2.ogg", login));
@@ -448,9 +422,9 @@ TEST_F(EndToEndTest, WithoutTheEnginePluginsPlayShowsTheErrorBoxAndNothingCrashe
     if (geteuid() != 0 || status != 0)
         GTEST_SKIP() << "covering the plug-in folder needs a private mount namespace (root)";
 
-    const ControlPoints at = LayoutOnTheDisplay();
     const size_t logMark = AccessLogMark(*g_server);
     ASSERT_TRUE(Drive({"launch-hiding", plugins, QUORVANE_EXECUTABLE}));
+    const ControlPoints at = FindControls();
     Screenshot("11-no-plugins-opened");
     ASSERT_TRUE(TypeInto(at.login, g_server->login()));
     ASSERT_TRUE(TypeInto(at.password, g_server->password()));

@@ -226,24 +226,24 @@ TEST(GdiplusLifetime, StartUpsNestAndTheLastShutdownRecordsLiveBitmaps)
     EXPECT_FALSE(input.SuppressBackgroundThread);
     EXPECT_FALSE(input.SuppressExternalCodecs);
 
-    const Gdiplus::detail::ShutdownRecord before = Gdiplus::detail::LastShutdown();
-    const int live = Gdiplus::detail::LiveBitmapCount();
+    const platform::detail::ShutdownRecord before = platform::detail::LastShutdown();
+    const int live = platform::detail::LiveBitmapCount();
     ULONG_PTR outer = 0, inner = 0;
     ASSERT_EQ(GdiplusStartup(&outer, &input, nullptr), Ok);
     ASSERT_EQ(GdiplusStartup(&inner, &input, nullptr), Ok);
     EXPECT_NE(outer, 0u);
 
     auto* bitmap = new Bitmap(8, 8, 0, PixelFormat32bppARGB, nullptr);
-    EXPECT_EQ(Gdiplus::detail::LiveBitmapCount(), live + 1);
+    EXPECT_EQ(platform::detail::LiveBitmapCount(), live + 1);
     GdiplusShutdown(inner);
-    EXPECT_TRUE(Gdiplus::detail::IsStarted());
-    EXPECT_EQ(Gdiplus::detail::LastShutdown().shutdowns, before.shutdowns);
+    EXPECT_TRUE(platform::detail::IsStarted());
+    EXPECT_EQ(platform::detail::LastShutdown().shutdowns, before.shutdowns);
     GdiplusShutdown(outer);
-    EXPECT_FALSE(Gdiplus::detail::IsStarted());
-    EXPECT_EQ(Gdiplus::detail::LastShutdown().shutdowns, before.shutdowns + 1);
-    EXPECT_EQ(Gdiplus::detail::LastShutdown().liveBitmapsAtLastShutdown, live + 1);
+    EXPECT_FALSE(platform::detail::IsStarted());
+    EXPECT_EQ(platform::detail::LastShutdown().shutdowns, before.shutdowns + 1);
+    EXPECT_EQ(platform::detail::LastShutdown().liveBitmapsAtLastShutdown, live + 1);
     delete bitmap;
-    EXPECT_EQ(Gdiplus::detail::LiveBitmapCount(), live);
+    EXPECT_EQ(platform::detail::LiveBitmapCount(), live);
 
     // Stopped: nothing is made or drawn any more.
     Bitmap late(8, 8, 0, PixelFormat32bppARGB, nullptr);
@@ -255,7 +255,7 @@ TEST(GdiplusLifetime, StartUpsNestAndTheLastShutdownRecordsLiveBitmaps)
     version2.GdiplusVersion = 2;
     ULONG_PTR token = 0;
     EXPECT_EQ(GdiplusStartup(&token, &version2, nullptr), UnsupportedGdiplusVersion);
-    EXPECT_FALSE(Gdiplus::detail::IsStarted());
+    EXPECT_FALSE(platform::detail::IsStarted());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/detail/GdiplusTracking.h"
 #include "platform/detail/TestResources.h"
 #include "platform/detail/WindowQt.h"
+#include "platform/detail/WindowTesting.h"
 #include "player/ChannelCatalogue.h"
 #include "player/StreamAddress.h"
 #include "tests/support/PaintCanvas.h"
@@ -135,14 +136,8 @@ ChannelEntry Channel(const char16_t* name, int imageId)
 
 void PressAt(HWND window, QPoint clientPoint, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QWidget* widget = WidgetOf(window);
     const QRect client = platform::detail::ClientRectInWidget(window);
-    const QPointF local(clientPoint + client.topLeft());
-    const QPointF global(widget->mapToGlobal(local));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, modifiers);
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, modifiers);
-    QCoreApplication::sendEvent(widget, &release);
+    Click(WidgetOf(window), clientPoint + client.topLeft(), modifiers);
 }
 
 class ListTest : public ::testing::Test {
@@ -151,7 +146,7 @@ protected:
     {
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::GdiplusStartup(&m_token, &input, nullptr), Gdiplus::Ok);
-        m_bitmaps = Gdiplus::detail::LiveBitmapCount();
+        m_bitmaps = platform::detail::LiveBitmapCount();
         ASSERT_TRUE(m_host.Create(u"#32770", u"list host", WS_POPUP | WS_CAPTION, RECT{50, 50, 450, 750}, nullptr, 0));
         WidgetOf(m_host.m_hWnd)->show();
     }
@@ -162,7 +157,7 @@ protected:
         m_host.DestroyWindow();
         platform::detail::ResetTestResources();
         // The list took its covers with it.
-        EXPECT_EQ(Gdiplus::detail::LiveBitmapCount(), m_bitmaps);
+        EXPECT_EQ(platform::detail::LiveBitmapCount(), m_bitmaps);
         Gdiplus::GdiplusShutdown(m_token);
     }
 
@@ -583,6 +578,38 @@ TEST_F(ListTest, StateAndColumnsThroughTheListViewMessages)
     EXPECT_FALSE(::SendMessageW(window, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
 }
 
+TEST_F(ListTest, MessagesOfTheListRangeItDoesNotSupportAreReported)
+{
+    MakeList(BuildChannelCatalogue());
+    std::vector<std::pair<HWND, UINT>> reported;
+    platform::detail::SetUnsupportedMessageObserver(
+        [&](HWND window, UINT message) { reported.emplace_back(window, message); });
+    constexpr UINT kSetBackgroundColour = LVM_FIRST + 1;
+    constexpr UINT kSortItems = LVM_FIRST + 48;
+    const struct {
+        const char* what;
+        UINT message;
+        bool reported;
+    } cases[] = {
+        {"background colour", kSetBackgroundColour, true},
+        {"sorting", kSortItems, true},
+        {"item count, handled", LVM_GETITEMCOUNT, false},
+        {"a message outside the range", WM_USER + 5, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reported.clear();
+        m_list->SendMessage(c.message, 0, 0);
+        if (c.reported)
+            EXPECT_EQ(reported, (std::vector<std::pair<HWND, UINT>>{{m_list->m_hWnd, c.message}}));
+        else
+            EXPECT_TRUE(reported.empty());
+    }
+    platform::detail::SetUnsupportedMessageObserver(nullptr);
+    // The list is unharmed.
+    EXPECT_EQ(m_list->GetItemCount(), 10);
+}
+
 TEST_F(ListTest, PressesAreCopiedToTheNotifyWindowWithTheMarker)
 {
     MakeList(BuildChannelCatalogue());
@@ -620,9 +647,9 @@ TEST_F(ListTest, EveryRowComposesItsOwnAddressWithTheUserInformation)
 TEST_F(ListTest, DestroyingTheListFreesEveryCover)
 {
     MakeList(BuildChannelCatalogue());
-    EXPECT_EQ(Gdiplus::detail::LiveBitmapCount() - m_bitmaps, 10);
+    EXPECT_EQ(platform::detail::LiveBitmapCount() - m_bitmaps, 10);
     m_list.reset();
-    EXPECT_EQ(Gdiplus::detail::LiveBitmapCount(), m_bitmaps);
+    EXPECT_EQ(platform::detail::LiveBitmapCount(), m_bitmaps);
 }
 
 } // namespace

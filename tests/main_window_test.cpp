@@ -221,6 +221,36 @@ TEST_F(MainWindowTest, OpensWithTheTenChannelsTheStoredSelectionAndNothingPlayin
     });
 }
 
+// The picture buttons say what they do when the pointer rests on them, and
+// their tips name them for assistive technology (read through the accessibility
+// bus in accessibility_test).
+TEST_F(MainWindowTest, PictureButtonsShowTheirNamesAsTips)
+{
+    TestableQuorvaneDlg dlg;
+    RunModal(dlg, [&] {
+        const struct {
+            CWnd& button;
+            const char* name;
+        } buttons[] = {
+            {dlg.m_btnPlay, "Play"},
+            {dlg.m_btnPause, "Pause"},
+            {dlg.m_btnStop, "Stop"},
+            {dlg.m_btnPrevious, "Previous channel"},
+            {dlg.m_btnNext, "Next channel"},
+        };
+        for (const auto& b : buttons) {
+            SCOPED_TRACE(b.name);
+            QWidget* widget = WidgetOf(b.button.GetSafeHwnd());
+            ASSERT_NE(widget, nullptr);
+            EXPECT_EQ(widget->toolTip().toStdString(), b.name);
+            EXPECT_EQ(widget->accessibleName().toStdString(), b.name);
+            // The caption stays blank: the face alone is drawn.
+            EXPECT_EQ(Text(b.button), " ");
+        }
+        dlg.EndDialog(IDCANCEL);
+    });
+}
+
 TEST_F(MainWindowTest, WindowMenuEndsWithTheAboutEntryAndItsIdsOpenTheAboutBox)
 {
     TestableQuorvaneDlg dlg;

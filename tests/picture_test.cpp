@@ -71,7 +71,7 @@ protected:
     {
         Gdiplus::GdiplusStartupInput input;
         ASSERT_EQ(Gdiplus::GdiplusStartup(&m_token, &input, nullptr), Gdiplus::Ok);
-        m_bitmaps = Gdiplus::detail::LiveBitmapCount();
+        m_bitmaps = platform::detail::LiveBitmapCount();
         m_blocks = platform::detail::LiveGlobalBlockCount();
         m_blocksFreedEarly = platform::detail::BlocksFreedUnderLiveStream();
     }
@@ -80,7 +80,7 @@ protected:
     {
         // Every holder of a test is gone by now: nothing it made may outlive it,
         // and no block may have been freed under its bitmap.
-        EXPECT_EQ(Gdiplus::detail::LiveBitmapCount(), m_bitmaps);
+        EXPECT_EQ(platform::detail::LiveBitmapCount(), m_bitmaps);
         EXPECT_EQ(platform::detail::LiveGlobalBlockCount(), m_blocks);
         EXPECT_EQ(platform::detail::BlocksFreedUnderLiveStream(), m_blocksFreedEarly);
         platform::detail::ResetTestResources();
@@ -89,7 +89,7 @@ protected:
 
     void ExpectHeld(int bitmaps, int blocks) const
     {
-        EXPECT_EQ(Gdiplus::detail::LiveBitmapCount() - m_bitmaps, bitmaps);
+        EXPECT_EQ(platform::detail::LiveBitmapCount() - m_bitmaps, bitmaps);
         EXPECT_EQ(platform::detail::LiveGlobalBlockCount() - m_blocks, blocks);
     }
 
@@ -323,8 +323,8 @@ TEST(PictureLifetime, TheLibraryStopsOnlyAfterTheLastPicture)
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
-    const int before = Gdiplus::detail::LastShutdown().shutdowns;
-    const int bitmaps = Gdiplus::detail::LiveBitmapCount();
+    const int before = platform::detail::LastShutdown().shutdowns;
+    const int bitmaps = platform::detail::LiveBitmapCount();
     {
         CPicture logo;
         std::vector<CPicture> covers(10);
@@ -333,25 +333,25 @@ TEST(PictureLifetime, TheLibraryStopsOnlyAfterTheLastPicture)
             ASSERT_TRUE(LoadResourcePicture(covers[static_cast<std::size_t>(i)], u"JPG", 140 + i));
             EXPECT_TRUE(covers[static_cast<std::size_t>(i)].MakeThumbnail());
         }
-        EXPECT_EQ(Gdiplus::detail::LiveBitmapCount() - bitmaps, 11);
+        EXPECT_EQ(platform::detail::LiveBitmapCount() - bitmaps, 11);
     }
     Gdiplus::GdiplusShutdown(token);
-    EXPECT_EQ(Gdiplus::detail::LastShutdown().shutdowns, before + 1);
-    EXPECT_EQ(Gdiplus::detail::LastShutdown().liveBitmapsAtLastShutdown, bitmaps);
+    EXPECT_EQ(platform::detail::LastShutdown().shutdowns, before + 1);
+    EXPECT_EQ(platform::detail::LastShutdown().liveBitmapsAtLastShutdown, bitmaps);
 
     // A holder that outlives the library is what the record catches.
     ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
     auto late = std::make_unique<CPicture>();
     ASSERT_TRUE(LoadResourcePicture(*late, u"PNG", 159));
     Gdiplus::GdiplusShutdown(token);
-    EXPECT_EQ(Gdiplus::detail::LastShutdown().liveBitmapsAtLastShutdown, bitmaps + 1);
+    EXPECT_EQ(platform::detail::LastShutdown().liveBitmapsAtLastShutdown, bitmaps + 1);
     late.reset();
-    EXPECT_EQ(Gdiplus::detail::LiveBitmapCount(), bitmaps);
+    EXPECT_EQ(platform::detail::LiveBitmapCount(), bitmaps);
 }
 
 TEST(PictureLifetime, NothingDecodesBeforeTheLibraryStarts)
 {
-    ASSERT_FALSE(Gdiplus::detail::IsStarted());
+    ASSERT_FALSE(platform::detail::IsStarted());
     CPicture picture;
     EXPECT_FALSE(LoadResourcePicture(picture, u"PNG", 139));
     EXPECT_EQ(picture.GetWidth(), 0);

@@ -281,17 +281,6 @@ TEST_F(PlaybackTest, StopOrPauseBeforeTheFirstTimeChangeShowsNoBox)
 
 namespace {
 
-void DoubleClick(QWidget* widget, QPoint at)
-{
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    Click(widget, at);
-    QMouseEvent press(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
 // The centre of a row, in the list widget's own coordinates.
 QPoint RowCentre(CListCtrl& list, int row)
 {

@@ -1,7 +1,7 @@
 // A second start of the player while one runs: the real executable twice on
 // one virtual display with a window manager, with and without a session bus.
 #include "tests/support/ServerProbe.h"
-#include "tests/support/TempUserFolders.h"
+#include "tests/support/PlayerSessionTest.h"
 
 #include <QSettings>
 #include <QString>
@@ -29,40 +29,17 @@ const SecondStartCase kCases[] = {
 
 } // namespace
 
-class SingleInstanceTest : public TempUserFolders {
+class SingleInstanceTest : public PlayerSessionTest {
 protected:
     void SetUp() override
     {
-        TempUserFolders::SetUp();
+        PlayerSessionTest::SetUp();
         if (HasFatalFailure())
             return;
-        m_session = m_root + "/session";
-        ASSERT_TRUE(Drive({"display", std::to_string(getpid()), "wm"}));
-    }
-
-    void TearDown() override
-    {
-        if (!m_session.empty())
-            Drive({"end"});
-        TempUserFolders::TearDown();
-    }
-
-    bool Drive(std::initializer_list<std::string> steps)
-    {
-        std::string command = ShellQuoted(QUORVANE_DRIVER) + " " + ShellQuoted(m_session);
-        for (const std::string& step : steps)
-            command += " " + ShellQuoted(step);
-        int status = 0;
-        m_output = CommandOutput(command + " 2>&1", &status);
-        if (status != 0)
-            ADD_FAILURE() << "drive-player failed:\n" << m_output;
-        return status == 0;
+        ASSERT_TRUE(StartSession(QUORVANE_DRIVER, {"wm"}));
     }
 
     std::string SettingsFile() const { return m_configHome + "/Quorvane/Quorvane.conf"; }
-
-    std::string m_session;
-    std::string m_output;
 };
 
 TEST_F(SingleInstanceTest, ASecondStartEndsAtOnceAndBringsTheFirstWindowForward)

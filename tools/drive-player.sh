@@ -15,6 +15,18 @@
 #   bus                    start a private session bus (dbus-run-session) for the
 #                          session; later steps, and the player, use it
 #   env NAME=VALUE         add NAME=VALUE to the environment of every later launch
+#   accessibility          turn on the desktop's accessibility on the session bus
+#                          (needs bus), as a screen reader does: players launched
+#                          afterwards show their windows on the accessibility bus
+#   accessible-tree        print the main window's accessible objects, one a line:
+#                          depth, role, name, states, value (tools/accessible.py)
+#   press NAME             do the accessible action (Press) of the control named NAME
+#   click-on NAME          left click in the middle of the control named NAME, found
+#                          in the running window by its accessible name
+#   double-click-on NAME   the same, twice in quick succession
+#   centre NAME            print the middle of the control named NAME: x y
+#   locate ROLE NAME       print where the object of that accessible role and name
+#                          stands: x y width height
 #   launch EXECUTABLE      run the player on the display (settings under the
 #                          caller's XDG_CONFIG_HOME and XDG_DATA_HOME) and wait for
 #                          its main window, which then gets the keyboard focus
@@ -58,7 +70,9 @@
 #   end                    end the player and the display
 #
 # Points are relative to the player's own X window, which is the client area
-# with or without a window manager's frame around it.
+# with or without a window manager's frame around it. Controls are found in the
+# running window by their accessible names (tools/accessible.py), which needs
+# the bus and accessibility steps before the launch.
 set -euo pipefail
 
 # Every X request of a step has a limit: a window that never appears or never
@@ -147,6 +161,56 @@ step_bus() {
     bus "$session/bus" </dev/null >"$session/bus.log" 2>&1 &
   echo $! >"$session/bus.pid"
   poll 20 test -s "$session/bus" || { cat "$session/bus.log" >&2; fail "the session bus did not start"; }
+}
+
+step_accessibility() {
+  use_display
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no session bus: run the bus step first"
+  # Starts the accessibility bus (its launcher is activated on the session bus).
+  timeout 20 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:IsEnabled variant:boolean:true \
+    >"$session/accessibility.log" 2>&1 || { cat "$session/accessibility.log" >&2; fail "accessibility did not turn on"; }
+}
+
+accessible() {
+  use_display
+  # The distribution's interpreter, which has the accessibility client.
+  timeout 60 /usr/bin/python3 "$(dirname "$(readlink -f "$0")")/accessible.py" "$@"
+}
+
+step_click_on() { # name clicks
+  local centre
+  use_display
+  centre="$(accessible centre "$1")" || fail "no control named $1"
+  set -- $centre "$2"
+  # No --sync: it waits forever when the pointer already stands there.
+  xdotool mousemove "$1" "$2" click --repeat "$3" --delay 80 1
+}
+
+# The main window's place on the screen: x y.
+window_origin() {
+  local window
+  window="$(main_window)"
+  echo "$(xwininfo -id "$window" | sed -n 's/^ *Absolute upper-left X: *//p')" \
+       "$(xwininfo -id "$window" | sed -n 's/^ *Absolute upper-left Y: *//p')"
+}
+
+step_centre() {
+  local centre origin
+  use_display
+  centre="$(accessible centre "$1")" || fail "no control named $1"
+  origin="$(window_origin)"
+  set -- $centre $origin
+  echo "$(($1 - $3)) $(($2 - $4))"
+}
+
+step_locate() {
+  local extents origin
+  use_display
+  extents="$(accessible extents "$1" "$2")" || fail "no $1 named $2"
+  origin="$(window_origin)"
+  set -- $extents $origin
+  echo "$(($1 - $5)) $(($2 - $6)) $3 $4"
 }
 
 step_launch_again() {
@@ -437,6 +501,13 @@ while [ $# -gt 0 ]; do
     wm) step_window_manager ;;
     bus) step_bus ;;
     env) step_env "$1"; shift ;;
+    accessibility) step_accessibility ;;
+    accessible-tree) accessible tree ;;
+    press) accessible press "$1"; shift ;;
+    click-on) step_click_on "$1" 1; shift ;;
+    double-click-on) step_click_on "$1" 2; shift ;;
+    centre) step_centre "$1"; shift ;;
+    locate) step_locate "$1" "$2"; shift 2 ;;
     launch) step_launch "$1"; shift ;;
     launch-entry) step_launch_entry "$1"; shift ;;
     window-menu) step_window_menu "$1" "$2" "$3"; shift 3 ;;

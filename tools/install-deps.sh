@@ -14,6 +14,7 @@ PACKAGES=(
   xvfb xdotool x11-utils imagemagick desktop-file-utils libglib2.0-bin
   pulseaudio pulseaudio-utils
   openbox dbus-daemon dbus-bin playerctl lintian
+  at-spi2-core python3-pyatspi
   curl fonts-dejavu-core fonts-liberation
 )
 

@@ -50,6 +50,14 @@ void CButtonST::PreSubclassWindow()
     CButton::PreSubclassWindow();
 }
 
+void CButtonST::SetTooltipText(LPCWSTR text)
+{
+    if (!m_hWnd)
+        return;
+    m_ToolTip.Create(this);
+    m_ToolTip.AddTool(this, text);
+}
+
 BOOL CButtonST::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     // A click takes the focus, then goes on to the parent.

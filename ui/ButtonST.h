@@ -42,6 +42,9 @@ public:
     DWORD GetColor(BYTE index, COLORREF* color) const;
     // Every colour back to the system's button colours.
     DWORD SetDefaultColors(BOOL repaint = TRUE);
+    // The tip shown while the pointer rests on the button; it also names a
+    // button without a caption.
+    void SetTooltipText(LPCWSTR text);
 
     void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
@@ -65,4 +68,5 @@ private:
 
     Picture m_pictures[2]; // in, out
     COLORREF m_crColors[BTNST_MAX_COLORS];
+    CToolTipCtrl m_ToolTip;
 };

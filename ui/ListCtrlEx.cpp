@@ -39,12 +39,9 @@ void CListCtrlEx::SetChannels(const std::vector<ChannelEntry>& channels)
     if (m_channels.empty())
         return;
 
-    HMODULE module = GetModuleHandleW(nullptr);
     for (const ChannelEntry& channel : m_channels) {
         auto* picture = new CPicture;
-        HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(channel.imageId), u"JPG");
-        if (resource)
-            picture->Load(module, resource);
+        picture->LoadFromResources(channel.imageId, u"JPG");
         picture->MakeThumbnail();
         m_pictures.Add(picture);
     }

@@ -12,6 +12,13 @@ CPicture::~CPicture()
     Free();
 }
 
+BOOL CPicture::LoadFromResources(int id, LPCWSTR type)
+{
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), type);
+    return resource && Load(module, resource);
+}
+
 BOOL CPicture::Load(HMODULE module, HRSRC resource)
 {
     if (m_pBitmap || m_hBuffer)

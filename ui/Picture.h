@@ -16,6 +16,9 @@ public:
     // Decodes the resource; true when it decoded. Whatever the holder had is
     // released first.
     BOOL Load(HMODULE module, HRSRC resource);
+    // Decodes the executable's resource of that id and type ("PNG", "JPG");
+    // FALSE, with the holder as it was, when there is no such resource.
+    BOOL LoadFromResources(int id, LPCWSTR type);
     // Replaces the bitmap by a copy stretched to 56 x 56; false (holder unchanged)
     // when there is nothing to shrink.
     bool MakeThumbnail();

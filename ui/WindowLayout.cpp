@@ -5,12 +5,9 @@
 
 namespace {
 
-void LoadPngIfPresent(CPicture& picture, int id)
-{
-    HMODULE module = GetModuleHandleW(nullptr);
-    if (HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), u"PNG"))
-        picture.Load(module, resource);
-}
+constexpr const char16_t* kChannelListName = u"Channels";
+// The transport buttons' tips and names, in the order of their faces.
+constexpr const char16_t* kTransportNames[] = {u"Play", u"Pause", u"Stop", u"Previous channel", u"Next channel"};
 
 // Moves a control to (x, y), keeping its client-area size as its new size.
 CRect PlaceKeepingClientSize(CWnd& control, int x, int y, int width = -1)
@@ -26,7 +23,7 @@ CRect PlaceKeepingClientSize(CWnd& control, int x, int y, int width = -1)
 
 void CQuorvaneDlg::LayoutControls()
 {
-    LoadPngIfPresent(m_logo, IDB_LOGO);
+    m_logo.LoadFromResources(IDB_LOGO, u"PNG");
 
     CRect desktop;
     CWnd::GetDesktopWindow()->GetWindowRect(&desktop);
@@ -61,6 +58,12 @@ void CQuorvaneDlg::LayoutControls()
     const CRect slider = PlaceKeepingClientSize(m_sliderVolume, 100, listBottom + 75);
     PlaceKeepingClientSize(m_lblVolumeValue, slider.right, slider.top + 5);
 
+    // What assistive technology reads for the controls that show no text of their own.
+    m_channelList.SetWindowTextW(kChannelListName);
+    SetAccessibleLabel(m_editLogin, m_lblLogin);
+    SetAccessibleLabel(m_editPassword, m_lblPassword);
+    SetAccessibleLabel(m_sliderVolume, m_lblVolume);
+
     // Tab goes through the window as it reads, top to bottom: the list (made
     // last, so otherwise at the end), the transport, the volume, the login row.
     CWnd* const tabOrder[] = {&m_channelList, &m_btnPlay,        &m_btnPause,     &m_btnStop,    &m_btnPrevious,
@@ -81,18 +84,19 @@ void CQuorvaneDlg::LayoutTransportButtons()
     GetClientRect(&client);
 
     CPicture face;
-    LoadPngIfPresent(face, IDB_FACE_PLAY);
+    face.LoadFromResources(IDB_FACE_PLAY, u"PNG");
     const int faceWidth = face.GetWidth();
     const int faceHeight = face.GetHeight();
     const int top = (list.bottom - 45) + (client.Height() - faceHeight - list.bottom) / 2;
 
     CButtonST* const buttons[] = {&m_btnPlay, &m_btnPause, &m_btnStop, &m_btnPrevious, &m_btnNext};
     for (int i = 0; i < 5; ++i) {
-        LoadPngIfPresent(face, IDB_FACE_PLAY + i);
+        face.LoadFromResources(IDB_FACE_PLAY + i, u"PNG");
         HBITMAP bitmap = face.GetHBitmap();
         buttons[i]->MoveWindow(list.left + 37 + i * (faceWidth + 15), top, faceWidth + 5, faceHeight);
         buttons[i]->SetBitmaps(bitmap, RGB(0, 0, 0));
         buttons[i]->SetColor(CButtonST::BTNST_COLOR_BK_OUT, RGB(212, 212, 212));
+        buttons[i]->SetTooltipText(kTransportNames[i]);
         buttons[i]->InvalidateRect(nullptr, TRUE);
     }
 }
@@ -101,11 +105,7 @@ BOOL CQuorvaneDlg::OnEraseBkgnd(CDC* pDC)
 {
     CRect client;
     GetClientRect(&client);
-    HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-    HGDIOBJ previous = pDC->SelectObject(brush);
-    pDC->PatBlt(0, 0, client.Width(), client.Height(), PATCOPY);
-    pDC->SelectObject(previous);
-    DeleteObject(brush);
+    pDC->FillSolidRect(&client, GetSysColor(COLOR_BTNFACE));
 
     m_logo.Draw(pDC->GetSafeHdc(), Gdiplus::Rect(0, 0, 0, 0));
     return TRUE;

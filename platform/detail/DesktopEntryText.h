@@ -3,7 +3,7 @@
 // starts one program, and the folder autostart entries live in.
 #include <string>
 
-namespace platform_detail {
+namespace platform::detail {
 
 // The Exec value that starts program, an absolute path, with no arguments:
 // quoted whole, with '"', '`', '$' and '\' escaped inside the quotes, '%'
@@ -34,4 +34,4 @@ std::string AutostartFolder();
 // The running executable's absolute path ("" when it cannot be told).
 std::string RunningExecutable();
 
-} // namespace platform_detail
+} // namespace platform::detail

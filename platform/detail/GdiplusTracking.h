@@ -1,7 +1,7 @@
 #pragma once
 // Book-keeping of the picture library, for tests.
 
-namespace Gdiplus::detail {
+namespace platform::detail {
 
 // Image objects alive now, those that hold no picture included.
 int LiveBitmapCount();
@@ -13,4 +13,4 @@ struct ShutdownRecord {
 };
 ShutdownRecord LastShutdown();
 
-} // namespace Gdiplus::detail
+} // namespace platform::detail

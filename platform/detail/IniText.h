@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-namespace platform_detail {
+namespace platform::detail {
 
 struct IniValue {
     bool isText = true;  // false: a list or a typed value ("@Rect(...)"), kept only as present
@@ -24,4 +24,4 @@ std::string FormatIni(const IniValues& values);
 // group. Empty when nothing is left.
 std::u16string NormalizedKey(const std::u16string& key);
 
-} // namespace platform_detail
+} // namespace platform::detail

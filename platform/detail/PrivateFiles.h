@@ -2,12 +2,13 @@
 // Files only the current user may read or change: the settings and the
 // protection key. Every operation answers with a code of platform/LastError.h
 // (ERROR_SUCCESS when it worked).
+#include "platform/CString.h"
 #include "platform/WinTypes.h"
 
 #include <cstddef>
 #include <string>
 
-namespace platform_detail {
+namespace platform::detail {
 
 // A folder of ours, held open so that the files in it are reached through the
 // very folder that was checked, never through a symbolic link swapped in.
@@ -56,8 +57,11 @@ DWORD CheckPrivateFile(const PrivateFolder& folder, const std::string& name, con
 DWORD WritePrivateFile(const PrivateFolder& folder, const std::string& name, const void* bytes, std::size_t size,
                        bool replace);
 
+// A path in the local file-name encoding, as text.
+CString FromLocal(const std::string& path);
+
 // The folder part of path ("" when it has none) and the last part.
 std::string ParentDirectory(const std::string& path);
 std::string FileNameOf(const std::string& path);
 
-} // namespace platform_detail
+} // namespace platform::detail

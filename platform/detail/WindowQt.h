@@ -31,12 +31,19 @@ struct WindowClass {
 // Classes are found by name without regard to case.
 void RegisterWindowClass(const WindowClass& windowClass);
 const WindowClass* FindWindowClass(LPCWSTR name);
-// The classes of the stand-in itself, registered on the first look-up.
+// Registers the stand-in's own classes: dialogs, the controls, the list view.
+// Called once at start-up, before any window is made.
+void RegisterWindowClasses();
 void RegisterDialogClass();
 void RegisterControlClasses();
+void RegisterListViewClass();
 
 // The default handling that every class shares.
 LRESULT CommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// What a class's procedure ends with for a message it has no handler for: one
+// within the class's own range (first to last) is one it does not support,
+// which debug builds report; every message gets the common handling.
+LRESULT UnhandledMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT first, UINT last);
 
 // The part of a window's widget that the procedures use.
 class WindowWidget {
@@ -49,10 +56,13 @@ public:
     virtual QWidget* Widget() = 0;
     // Qt's own handling of a press, for WM_LBUTTONDOWN's default handling.
     virtual void NativeMousePress(QMouseEvent* event) = 0;
-    // The window text changed (WM_SETTEXT); shows it.
-    virtual void ShowText() {}
+    // The window text changed (WM_SETTEXT); shows it. A window that shows no
+    // text (a list, a trackbar) is named by it for assistive technology.
+    virtual void ShowText();
     // The text the user can change (an edit box); others keep it in the handle.
     virtual bool ReadText(QString*) const { return false; }
+    // A mouse event's position in the window's client coordinates.
+    virtual QPoint ClientPoint(QPointF position) const;
 
     HWND m_window; // null once the window is destroyed
 };
@@ -165,14 +175,21 @@ HWND TopLevelOf(HWND window);
 
 // The client area within the widget.
 QRect ClientRectInWidget(HWND window);
+// The window's rectangle in its parent's client coordinates.
+QRect WindowRectInParent(const WindowHandle* window);
+// A child window's border: WS_BORDER a line, WS_EX_CLIENTEDGE a sunken edge.
+int BorderWidth(const WindowHandle* window);
+void DrawNonClient(QPainter& painter, const WindowHandle* window, const QRect& whole);
+// Asks the window (WM_NCCALCSIZE) for its client area within its rectangle
+// and keeps the border it answers; top-level windows have none of their own.
+void RecalculateNonClient(HWND window);
+// The window a widget belongs to: the nearest widget that is a window's.
+HWND WindowOfWidget(QWidget* widget);
 // Tells the parent (WM_COMMAND) about a control's notification.
 void NotifyParent(HWND control, UINT code);
 
 // The window menu: opens it at the global position (keyboard: at the window's
 // corner) and sends the chosen command as WM_SYSCOMMAND.
 void TrackSystemMenu(HWND window, QPoint globalPosition, bool keyboard);
-
-// Pixels of a dialog's dialog units.
-QRect MapDialogRect(HWND dialog, const QRect& dialogUnits);
 
 } // namespace platform::detail

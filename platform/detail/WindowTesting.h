@@ -35,6 +35,10 @@ bool RunningTimer(HWND window, UINT_PTR id, UINT* period);
 // Stands in for the primary screen's rectangle; null goes back to the screen.
 void SetDesktopRect(const RECT* rect);
 
+// Called with each message of a class's own range that the class does not
+// support (debug builds also print it); null for none.
+void SetUnsupportedMessageObserver(std::function<void(HWND window, UINT message)> observer);
+
 // A dialog's base units (the horizontal ones are 4 dialog units, the vertical 8).
 bool DialogBaseUnits(HWND dialog, int* x, int* y);
 

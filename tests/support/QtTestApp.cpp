@@ -1,5 +1,7 @@
 #include "tests/support/QtTestApp.h"
 
+#include "platform/detail/WindowQt.h"
+
 #include <QApplication>
 
 namespace {
@@ -13,6 +15,7 @@ void QtTestApp::SetUp()
 {
     if (!QApplication::instance())
         g_app = new QApplication(g_argc, g_argv);
+    platform::detail::RegisterWindowClasses();
 }
 
 void QtTestApp::TearDown()

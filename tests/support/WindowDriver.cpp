@@ -19,16 +19,42 @@ QWidget* WidgetOf(HWND window)
     return handle ? handle->widget.data() : nullptr;
 }
 
-void Click(QWidget* widget, QPoint at)
+namespace {
+
+// The innermost widget at a point of widget, and the point in its coordinates.
+QWidget* ReceiverAt(QWidget* widget, QPoint* at)
+{
+    QWidget* inner = widget->childAt(*at);
+    if (!inner)
+        return widget;
+    *at = inner->mapFrom(widget, *at);
+    return inner;
+}
+
+void SendMouse(QWidget* widget, QEvent::Type type, QPoint at, Qt::MouseButtons buttons,
+               Qt::KeyboardModifiers modifiers)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton, buttons, modifiers);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+void Click(QWidget* widget, QPoint at, Qt::KeyboardModifiers modifiers)
 {
     if (at == QPoint(-1, -1))
         at = widget->rect().center();
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
+    QWidget* receiver = ReceiverAt(widget, &at);
+    SendMouse(receiver, QEvent::MouseButtonPress, at, Qt::LeftButton, modifiers);
+    SendMouse(receiver, QEvent::MouseButtonRelease, at, Qt::NoButton, modifiers);
+}
+
+void DoubleClick(QWidget* widget, QPoint at)
+{
+    Click(widget, at);
+    QWidget* receiver = ReceiverAt(widget, &at);
+    SendMouse(receiver, QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::NoModifier);
+    SendMouse(receiver, QEvent::MouseButtonRelease, at, Qt::NoButton, Qt::NoModifier);
 }
 
 void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers)

@@ -10,8 +10,12 @@
 class QWidget;
 
 QWidget* WidgetOf(HWND window);
-// Left press and release at a point of the widget (its centre by default).
-void Click(QWidget* widget, QPoint at = QPoint(-1, -1));
+// Left press and release at a point of the widget (its centre by default),
+// delivered where a person's click lands: to the innermost widget there (a
+// list's viewport, say).
+void Click(QWidget* widget, QPoint at = QPoint(-1, -1), Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A click, then a second press that is a double click, and its release.
+void DoubleClick(QWidget* widget, QPoint at);
 void PressKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // A right click at a point of the window's widget, delivered to whatever
 // widget lies there.
