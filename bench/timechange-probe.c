@@ -1,6 +1,6 @@
-/* Preloaded into the player by bench/run.sh: timestamps, without touching the
- * player, each call that starts playback and each time-changed event the
- * engine delivers. Lines appended to $QUORVANE_BENCH_PROBE:
+/* Preloaded into the player by bench/run.sh and by the end-to-end tests:
+ * timestamps, without touching the player, each call that starts playback and
+ * each time-changed event the engine delivers. Lines appended to $QUORVANE_BENCH_PROBE:
  *   P <play#> <wall-clock us>
  *   T <play#> <wall-clock us> <new playback time ms>
  * Wall-clock time so the shell ($EPOCHREALTIME) can compare with its clicks. */

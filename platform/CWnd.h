@@ -142,6 +142,10 @@ public:
     // MF_SEPARATOR, or MF_STRING with a command id and a text whose '&' marks the
     // mnemonic.
     BOOL AppendMenuW(UINT flags, UINT_PTR id = 0, LPCWSTR text = nullptr);
+    // Puts a check mark at the item with the command id (MF_BYCOMMAND) or takes
+    // it away: MF_CHECKED or MF_UNCHECKED. Returns the item's check state
+    // before, or (UINT)-1 when there is no such item.
+    UINT CheckMenuItem(UINT id, UINT check);
 };
 
 // The device context of a WM_PAINT handler: painting begins (erasing the

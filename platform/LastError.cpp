@@ -50,6 +50,8 @@ CString FormatErrorMessage(DWORD code)
         return u"odmowa dostępu";
     case ERROR_INVALID_DATA:
         return u"plik nie zawiera prawidłowych danych";
+    case ERROR_INVALID_NAME:
+        return u"nazwa zawiera znaki, których nie można tu zapisać";
     case ERROR_FILE_TOO_LARGE:
         return u"plik jest większy niż 1 MiB";
     case ERROR_CANT_RESOLVE_FILENAME:

@@ -105,6 +105,9 @@ protected:                                      \
 // void OnSysCommand(UINT nID, LPARAM lParam)
 #define ON_WM_SYSCOMMAND() \
     PLATFORM_MSG_ENTRY(WM_SYSCOMMAND, self->OnSysCommand(static_cast<UINT>(wParam), lParam); return 0;)
+// void OnInitMenu(CMenu* pMenu): a menu of the window is about to open
+#define ON_WM_INITMENU() \
+    PLATFORM_MSG_ENTRY(WM_INITMENU, self->OnInitMenu(CMenu::FromHandle(reinterpret_cast<HMENU>(wParam))); return 0;)
 // void OnPaint()
 #define ON_WM_PAINT() PLATFORM_MSG_ENTRY(WM_PAINT, self->OnPaint(); return 0;)
 // HCURSOR OnQueryDragIcon()

@@ -529,6 +529,10 @@ void TrackSystemMenu(HWND window, QPoint globalPosition, bool keyboard)
     CMenu* menu = object->GetSystemMenu(FALSE);
     if (!menu)
         return;
+    // The window may set its items' check marks before they are shown.
+    SendMessageW(window, WM_INITMENU, reinterpret_cast<WPARAM>(menu->m_hMenu), 0);
+    if (!LiveWindow(window) || !menu->m_hMenu)
+        return;
     const std::vector<MenuItemRecord> items = MenuItems(menu->m_hMenu);
     if (keyboard)
         globalPosition = handle->widget->mapToGlobal(QPoint(0, 0));
@@ -540,8 +544,14 @@ void TrackSystemMenu(HWND window, QPoint globalPosition, bool keyboard)
         for (const MenuItemRecord& item : items) {
             if (item.flags & MF_SEPARATOR)
                 popup.addSeparator();
-            else
-                popup.addAction(QString::fromStdU16String(item.text))->setData(QVariant::fromValue<qulonglong>(item.id));
+            else {
+                QAction* action = popup.addAction(QString::fromStdU16String(item.text));
+                action->setData(QVariant::fromValue<qulonglong>(item.id));
+                if (item.flags & MF_CHECKED) {
+                    action->setCheckable(true);
+                    action->setChecked(true);
+                }
+            }
         }
         if (const QAction* action = popup.exec(globalPosition))
             chosen = static_cast<UINT_PTR>(action->data().toULongLong());
@@ -1318,4 +1328,18 @@ BOOL CMenu::AppendMenuW(UINT flags, UINT_PTR id, LPCWSTR text)
         return FALSE;
     m_hMenu->items.push_back({flags, id, text});
     return TRUE;
+}
+
+UINT CMenu::CheckMenuItem(UINT id, UINT check)
+{
+    if (!m_hMenu)
+        return static_cast<UINT>(-1);
+    for (MenuItemRecord& item : m_hMenu->items) {
+        if ((item.flags & MF_SEPARATOR) || item.id != id)
+            continue;
+        const UINT before = item.flags & MF_CHECKED;
+        item.flags = (item.flags & ~MF_CHECKED) | (check & MF_CHECKED);
+        return before;
+    }
+    return static_cast<UINT>(-1);
 }

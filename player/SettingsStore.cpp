@@ -72,6 +72,8 @@ void CQuorvaneDlg::LoadSettings()
     CString text;
     text.Format(u"%d", m_sliderVolume.GetPos());
     m_lblVolumeValue.SetWindowTextW(text);
+
+    m_bPlayOnStart = app->GetProfileIntW(kSection, u"Play On Start", 0) != 0;
 }
 
 void CQuorvaneDlg::RestoreSelectedChannel()
@@ -103,5 +105,6 @@ void CQuorvaneDlg::SaveSettings()
         m_channelList.SendMessage(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
     problems.Check(app->WriteProfileInt(kSection, u"Selected Item", selected));
     problems.Check(app->WriteProfileInt(kSection, u"Sound Value", m_sliderVolume.GetPos()));
+    problems.Check(app->WriteProfileInt(kSection, u"Play On Start", m_bPlayOnStart ? 1 : 0));
     problems.Tell();
 }

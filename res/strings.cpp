@@ -3,6 +3,8 @@
 
 namespace {
 
-const bool kRegistered = RegisterStringResource(101, u"&About Quorvane...");
+const bool kRegistered = RegisterStringResource(101, u"&About Quorvane...") &&
+                         RegisterStringResource(103, u"&Play on start") &&
+                         RegisterStringResource(104, u"&Start with the desktop");
 
 } // namespace

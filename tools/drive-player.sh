@@ -14,9 +14,14 @@
 #   wm                     the same (a shorter name)
 #   bus                    start a private session bus (dbus-run-session) for the
 #                          session; later steps, and the player, use it
+#   env NAME=VALUE         add NAME=VALUE to the environment of every later launch
 #   launch EXECUTABLE      run the player on the display (settings under the
 #                          caller's XDG_CONFIG_HOME and XDG_DATA_HOME) and wait for
 #                          its main window, which then gets the keyboard focus
+#   launch-entry FILE      start the player as a desktop does, from the desktop
+#                          entry FILE (gio launch), and wait for its main window;
+#                          prints the player's pid. It is not our child: its exit
+#                          status cannot be known, so close only waits for its end
 #   launch-hiding DIR EXECUTABLE
 #                          the same, with DIR covered by an empty folder for the
 #                          player alone (a private mount namespace: root only)
@@ -37,6 +42,11 @@
 #   wait-box SECONDS       wait for a second top-level window captioned as the
 #                          main window (a message box); prints its id
 #   no-box                 fail if such a window is up
+#   boxes                  print how many such windows are up
+#   title                  print the main window's title
+#   window-menu X Y KEY    open the window menu with a right click at client point
+#                          X, Y, press KEY (an item's underlined letter) and wait
+#                          until the menu is gone
 #   close-box SECONDS      press Enter on the message box and wait until it is gone
 #   frame                  print the main window's frame as the window manager
 #                          reports it (left right top bottom; 0 0 0 0 with none)
@@ -55,7 +65,7 @@ set -euo pipefail
 # takes the focus fails the step instead of holding the caller past its own.
 xdotool() { timeout 20 /usr/bin/xdotool "$@"; }
 
-[ $# -ge 2 ] || { sed -n '2,50p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,61p' "$0" >&2; exit 2; }
 session="$1"
 shift
 mkdir -p "$session"
@@ -187,6 +197,8 @@ step_launch() { # [hidden dir] executable
   player_running && fail "the player already runs"
   rm -f "$session/player.status" "$session/window"
   local -a command=("$executable")
+  local -a environment=()
+  [ -s "$session/player.env" ] && mapfile -t environment <"$session/player.env"
   if [ -n "$hide" ]; then
     mkdir -p "$session/empty"
     command=(unshare --mount --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
@@ -194,9 +206,15 @@ step_launch() { # [hidden dir] executable
   fi
   # Its own process group, so that kill and end reach everything it started;
   # the wrapper keeps the exit status, 128 + signal after a crash.
+  rm -f "$session/adopted"
   QT_QPA_PLATFORM=xcb setsid bash -c '"$@" >>"$STATUS_DIR/player.log" 2>&1; echo $? >"$STATUS_DIR/player.status"' \
-    player "${command[@]}" </dev/null >/dev/null 2>&1 &
+    player env "${environment[@]}" "${command[@]}" </dev/null >/dev/null 2>&1 &
   echo $! >"$session/player.pid"
+  await_main_window
+}
+
+# Waits for the player's main window and records it.
+await_main_window() {
   local window=""
   local deadline=$((SECONDS + 60))
   while [ -z "$window" ]; do
@@ -211,6 +229,32 @@ step_launch() { # [hidden dir] executable
   echo "$window" >"$session/window"
   # No window manager gives the focus: take it the way one would.
   [ -s "$session/wm.pid" ] || xdotool windowfocus --sync "$window"
+}
+
+step_launch_entry() {
+  local entry="$1"
+  use_display
+  player_running && fail "the player already runs"
+  rm -f "$session/player.status" "$session/window" "$session/player.pid"
+  local -a environment=()
+  [ -s "$session/player.env" ] && mapfile -t environment <"$session/player.env"
+  local status=0
+  env QT_QPA_PLATFORM=xcb "${environment[@]}" timeout 20 gio launch "$entry" </dev/null >>"$session/player.log" 2>&1 || status=$?
+  [ "$status" = 0 ] || { cat "$session/player.log" >&2; fail "gio launch ended with status $status"; }
+  touch "$session/adopted"
+  await_main_window
+  local pid
+  pid="$(xdotool getwindowpid "$(main_window)")"
+  [ -n "$pid" ] || fail "the main window names no process"
+  echo "$pid" >"$session/player.pid"
+  echo "$pid"
+}
+
+step_env() {
+  case "$1" in
+    *=*) echo "$1" >>"$session/player.env" ;;
+    *) fail "not NAME=VALUE: $1" ;;
+  esac
 }
 
 step_click() {
@@ -278,6 +322,37 @@ step_no_box() {
 
 no_box() { ! has_box; }
 
+step_title() {
+  use_display
+  xdotool getwindowname "$(main_window)"
+}
+
+step_boxes() {
+  use_display
+  boxes | wc -l
+}
+
+# The window menu: a window of the player's own that the window manager does not frame.
+menu_open() {
+  local id
+  for id in $(xdotool search --onlyvisible --class '^Quorvane$' 2>/dev/null || true); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' && return 0
+  done
+  return 1
+}
+menu_closed() { ! menu_open; }
+
+step_window_menu() {
+  use_display
+  local window
+  window="$(main_window)"
+  menu_closed || fail "a menu is already open"
+  xdotool mousemove --window "$window" "$1" "$2" click 3
+  poll 10 menu_open || fail "the window menu did not open"
+  xdotool key --clearmodifiers "$3"
+  poll 10 menu_closed || fail "the window menu is still open after $3"
+}
+
 step_close_box() {
   use_display
   local box
@@ -294,7 +369,13 @@ step_alive() {
   player_running || fail "the player is not running (status $(cat "$session/player.status" 2>/dev/null || echo unknown))"
 }
 
-player_ended() { [ -e "$session/player.status" ]; }
+player_ended() {
+  if [ -e "$session/adopted" ]; then
+    ! kill -0 "$(cat "$session/player.pid")" 2>/dev/null
+  else
+    [ -e "$session/player.status" ]
+  fi
+}
 
 step_close() {
   use_display
@@ -309,6 +390,7 @@ step_close() {
   fi
   xdotool key --clearmodifiers alt+F4
   poll "$1" player_ended || fail "the player did not end within $1 s of the close command"
+  [ ! -e "$session/adopted" ] || return 0
   local status
   status="$(cat "$session/player.status")"
   [ "$status" = 0 ] || { cat "$session/player.log" >&2 || true; fail "the player ended with status $status"; }
@@ -316,6 +398,9 @@ step_close() {
 
 step_kill() {
   if [ -s "$session/player.pid" ]; then
+    if [ -e "$session/adopted" ]; then
+      kill -KILL "$(cat "$session/player.pid")" 2>/dev/null || true
+    fi
     kill -KILL -- "-$(cat "$session/player.pid")" 2>/dev/null || true
     poll 10 player_ended || true
     rm -f "$session/player.pid"
@@ -351,7 +436,12 @@ while [ $# -gt 0 ]; do
     display) step_display "$1"; shift ;;
     wm) step_window_manager ;;
     bus) step_bus ;;
+    env) step_env "$1"; shift ;;
     launch) step_launch "$1"; shift ;;
+    launch-entry) step_launch_entry "$1"; shift ;;
+    window-menu) step_window_menu "$1" "$2" "$3"; shift 3 ;;
+    boxes) step_boxes ;;
+    title) step_title ;;
     launch-again) step_launch_again "$1" "$2"; shift 2 ;;
     windows) step_windows ;;
     active) step_active "$1"; shift ;;

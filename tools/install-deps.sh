@@ -11,7 +11,7 @@ PACKAGES=(
   libcurl4-openssl-dev
   libgtest-dev
   icecast2 ezstream vorbis-tools sox libsox-fmt-all espeak-ng
-  xvfb xdotool x11-utils imagemagick desktop-file-utils
+  xvfb xdotool x11-utils imagemagick desktop-file-utils libglib2.0-bin
   pulseaudio pulseaudio-utils
   openbox dbus-daemon dbus-bin playerctl lintian
   curl fonts-dejavu-core fonts-liberation

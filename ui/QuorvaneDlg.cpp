@@ -10,6 +10,7 @@ CQuorvaneDlg::CQuorvaneDlg(CWnd* /*pParent*/)
       m_watchdogTimer(0),
       m_player(new StreamPlayer()),
       m_timeChanged(false),
+      m_bPlayOnStart(FALSE),
       m_mediaControls(nullptr),
       m_mediaStatus(MediaState::Status::Stopped),
       m_mediaChannel(-1)
@@ -61,6 +62,8 @@ BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialogEx)
     ON_WM_HSCROLL()
     ON_NOTIFY(NM_DBLCLK, IDC_CHANNEL_LIST, &CQuorvaneDlg::OnDblclkChannelList)
     ON_MESSAGE(WM_CACHE_USE_CHANGED, &CQuorvaneDlg::OnCacheUseChanged)
+    ON_WM_INITMENU()
+    ON_MESSAGE(WM_PLAY_ON_START, &CQuorvaneDlg::OnPlayOnStart)
 END_MESSAGE_MAP()
 
 BOOL CQuorvaneDlg::OnInitDialog()
@@ -68,6 +71,7 @@ BOOL CQuorvaneDlg::OnInitDialog()
     CDialogEx::OnInitDialog();
 
     if (CMenu* pSysMenu = GetSystemMenu(FALSE)) {
+        AppendStartOptions(pSysMenu);
         CString strAboutMenu;
         strAboutMenu.LoadStringW(IDS_ABOUTBOX);
         if (!strAboutMenu.IsEmpty()) {
@@ -87,6 +91,9 @@ BOOL CQuorvaneDlg::OnInitDialog()
     LayoutControls();
     RestoreSelectedChannel();
     PublishMediaControls();
+    // Played once the window is up, as a press of play would.
+    if (PlaysOnStart())
+        PostMessage(WM_PLAY_ON_START);
     return TRUE;
 }
 
@@ -95,6 +102,10 @@ void CQuorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
     if ((nID & 0xFFF0) == IDM_ABOUTBOX) {
         CAboutDlg dlgAbout;
         dlgAbout.DoModal();
+    } else if ((nID & 0xFFF0) == IDM_PLAYONSTART) {
+        m_bPlayOnStart = !m_bPlayOnStart;
+    } else if ((nID & 0xFFF0) == IDM_STARTWITHDESKTOP) {
+        ToggleStartWithDesktop();
     } else {
         CDialogEx::OnSysCommand(nID, lParam);
     }

@@ -16,6 +16,8 @@ constexpr const char* kDesktopName = "quorvane";
 // Posted from the engine's thread when playback goes over to the cache
 // (wParam 1) or back to the stream server (wParam 0).
 constexpr UINT WM_CACHE_USE_CHANGED = WM_APP + 1;
+// Posted while the window opens when the remembered channel is to play at once.
+constexpr UINT WM_PLAY_ON_START = WM_APP + 2;
 
 class CQuorvaneDlg : public CDialogEx, public MediaControlsHandler {
 public:
@@ -42,6 +44,8 @@ public:
     StreamPlayer* m_player;
     std::atomic<bool> m_timeChanged;
     CString m_strTitle;
+    // The window menu's "Play on start": the remembered channel plays once the window is open.
+    BOOL m_bPlayOnStart;
 
     // The desktop's media controls, published once the window is open.
     MediaControls* m_mediaControls;
@@ -81,12 +85,18 @@ protected:
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnDblclkChannelList(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg LRESULT OnCacheUseChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnInitMenu(CMenu* pMenu);
+    afx_msg LRESULT OnPlayOnStart(WPARAM wParam, LPARAM lParam);
 
     void LoadChannelCatalogue();
     void LoadSettings();
     void RestoreSelectedChannel();
     void SaveSettings();
     void LayoutControls();
+    void AppendStartOptions(CMenu* pSysMenu);
+    // A remembered login, password and channel, and "Play on start" checked.
+    bool PlaysOnStart();
+    void ToggleStartWithDesktop();
     void LayoutTransportButtons();
     void PlayChannel(int index);
     // Makes the row the only selected one and plays it.

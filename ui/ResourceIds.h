@@ -6,6 +6,11 @@ constexpr unsigned IDS_ABOUTBOX = 101;
 constexpr unsigned IDD_ABOUTBOX = 100;
 constexpr unsigned IDD_QUORVANE_DIALOG = 102;
 constexpr unsigned IDM_ABOUTBOX = 0x0010; // the window menu's About command
+// The window menu's start options; system command ids keep their four low bits clear.
+constexpr unsigned IDS_PLAYONSTART = 103;
+constexpr unsigned IDS_STARTWITHDESKTOP = 104;
+constexpr unsigned IDM_PLAYONSTART = 0x0020;
+constexpr unsigned IDM_STARTWITHDESKTOP = 0x0030;
 
 constexpr int IDC_CHANNEL_LIST = 1001;
 constexpr int IDC_PLAY = 1004;

@@ -1,10 +1,13 @@
 #include "tests/support/DemoServer.h"
 
+#include "tests/support/ProcessTable.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
+#include <csignal>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <thread>
@@ -176,6 +179,8 @@ void DemoServer::run(const std::string& portArgument, int attempts)
 
 void DemoServer::stop()
 {
+    if (m_frozen)
+        thaw();
     if (!m_running)
         return;
     const CommandResult result = RunCommand(ShellQuote(m_script) + " stop --dir " + ShellQuote(m_dir));
@@ -242,4 +247,75 @@ bool DemoServer::waitForAccessLog(const std::vector<std::string>& needles,
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+std::vector<int> DemoServer::pidsOf(const std::vector<std::string>& parts) const
+{
+    std::vector<int> pids;
+    for (const ProcessEntry& process : RunningProcesses()) {
+        const std::string line = JoinedArguments(process);
+        bool all = true;
+        for (const std::string& part : parts)
+            all = all && line.find(part) != std::string::npos;
+        if (all)
+            pids.push_back(process.pid);
+    }
+    return pids;
+}
+
+void DemoServer::freeze()
+{
+    const std::vector<int> pids = pidsOf({"icecast", m_dir + "/icecast.xml"});
+    if (pids.size() != 1)
+        throw std::runtime_error("not exactly one Icecast to freeze");
+    if (kill(pids[0], SIGSTOP) != 0)
+        throw std::runtime_error("cannot stop Icecast");
+    m_frozen = true;
+}
+
+void DemoServer::thaw()
+{
+    for (int pid : pidsOf({"icecast", m_dir + "/icecast.xml"}))
+        kill(pid, SIGCONT);
+    m_frozen = false;
+}
+
+namespace {
+
+std::string MountName(const std::string& mountPath)
+{
+    std::string name = mountPath.substr(mountPath.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+void DemoServer::stopSource(const std::string& mountPath)
+{
+    const std::string config = m_dir + "/ezstream/" + MountName(mountPath) + ".xml";
+    const std::vector<int> pids = pidsOf({"ezstream", config});
+    if (pids.empty())
+        throw std::runtime_error("no source runs for " + mountPath);
+    for (int pid : pids)
+        kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!pidsOf({"ezstream", config}).empty()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the source of " + mountPath + " did not end");
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void DemoServer::startSource(const std::string& mountPath)
+{
+    const std::string name = MountName(mountPath);
+    // As the script starts it: in the server's folder, in a session of its own,
+    // as the server's user when we are root; the script's stop finds it by its config.
+    const std::string runAs = geteuid() == 0 ? "setpriv --reuid=\"$(id -u nobody)\" --regid=\"$(id -g nobody)\" --clear-groups -- " : "";
+    const CommandResult result = RunCommand("cd " + ShellQuote(m_dir) + " && setsid " + runAs + "ezstream -c " +
+                                            ShellQuote(m_dir + "/ezstream/" + name + ".xml") + " </dev/null >>" +
+                                            ShellQuote(m_dir + "/log/ezstream-" + name + ".log") + " 2>&1 &");
+    if (result.status != 0)
+        throw std::runtime_error("cannot start the source of " + mountPath + ": " + result.output);
 }

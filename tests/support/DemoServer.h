@@ -22,6 +22,16 @@ public:
     void start();
     bool running() const { return m_running; }
 
+    // Icecast stopped where it stands (SIGSTOP) / going on (SIGCONT): its
+    // connections stay open and unanswered meanwhile.
+    void freeze();
+    void thaw();
+    bool frozen() const { return m_frozen; }
+    // The source client of one mount, e.g. "/pub1.ogg", ended (waited for) /
+    // started again as the server starts it.
+    void stopSource(const std::string& mountPath);
+    void startSource(const std::string& mountPath);
+
     int port() const { return m_port; }
     const std::string& login() const { return m_login; }       // contains '/'
     const std::string& password() const { return m_password; } // contains '@'
@@ -47,11 +57,14 @@ public:
 
 private:
     void run(const std::string& arguments, int attempts);
+    // Processes of this server whose command line holds every one of parts.
+    std::vector<int> pidsOf(const std::vector<std::string>& parts) const;
 
     std::string m_script;
     std::string m_dir;
     int m_port = 0;
     bool m_running = false;
+    bool m_frozen = false;
     std::string m_login;
     std::string m_password;
     std::string m_accessLog;

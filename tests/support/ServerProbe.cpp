@@ -96,6 +96,17 @@ std::vector<std::string> ListenerIds(const DemoServer& server, const std::string
     return ids;
 }
 
+bool KickListeners(const DemoServer& server, const std::string& mountPath)
+{
+    const std::vector<std::string> ids = ListenerIds(server, mountPath);
+    bool all = !ids.empty();
+    for (const std::string& id : ids) {
+        const std::string reply = AdminPage(server, "/admin/killclient?mount=" + mountPath + "&id=" + id);
+        all = all && reply.find("<return>1</return>") != std::string::npos;
+    }
+    return all;
+}
+
 int ListenerCount(const DemoServer& server)
 {
     // Each mount's own count, kept with its list of clients (the server-wide

@@ -13,6 +13,10 @@ std::vector<std::string> ListenersOn(const DemoServer& server, const std::string
 // The server's ids of the connections listening to mountPath right now: a
 // connection kept keeps its id, a new one gets another.
 std::vector<std::string> ListenerIds(const DemoServer& server, const std::string& mountPath);
+// Ends every listener's connection to mountPath through the admin interface,
+// as the server's operator would; false when there was none or the server
+// did not confirm one.
+bool KickListeners(const DemoServer& server, const std::string& mountPath);
 // Listeners on every mount together; -1 when the server does not answer.
 int ListenerCount(const DemoServer& server);
 // login is the one listener on mountPath, and nobody listens anywhere else.

@@ -1,0 +1,158 @@
+// "Play on start" in the real player: set up once through its window as a
+// user does (login, password, remember, the window menu), then the player is
+// started again and left alone. Seen from outside: the listener through
+// Icecast's admin interface, the engine's starts and time changes through the
+// probe preloaded into it, message boxes through the window list.
+#include "tests/support/DemoServer.h"
+#include "tests/support/MainWindowHarness.h"
+#include "tests/support/PlayerControlPoints.h"
+#include "tests/support/PlayerSession.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ServerProbe.h"
+#include "tests/support/SoundServer.h"
+#include "tests/support/TimeChangeProbe.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+using WallClock = TimeChangeProbe::Clock;
+
+namespace {
+
+DemoServer*& g_server = ChannelServer();
+
+const std::string kMount = "/pub1.ogg"; // the first row, selected on a first start
+
+struct StartCase {
+    const char* name;
+    const char* password; // typed before closing: null the subscriber's own, "" none
+    bool remember;
+    int playOnStartChoices; // how often "Play on start" is chosen in the menu
+    // What the second start does by itself.
+    bool plays;
+    bool box;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+} // namespace
+
+class PlayOnStartTest : public ChannelServerTest, public ::testing::WithParamInterface<StartCase> {
+protected:
+    void SetUp() override
+    {
+        ChannelServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_sound = std::make_unique<SoundServer>();
+        m_probe = std::make_unique<TimeChangeProbe>(QUORVANE_TIMECHANGE_PROBE, m_root + "/time-changes");
+        m_session = std::make_unique<PlayerSession>(m_root + "/session");
+        ASSERT_TRUE(m_session->Drive({"window-manager"}));
+        for (const std::string& variable : m_probe->Environment())
+            ASSERT_TRUE(m_session->Drive({"env", variable}));
+    }
+
+    void TearDown() override
+    {
+        m_session.reset();
+        m_sound.reset();
+        ChannelServerTest::TearDown();
+    }
+
+    static std::string At(int coordinate) { return std::to_string(coordinate); }
+    bool Type(const QPoint& box, const std::string& text)
+    {
+        std::vector<std::string> steps{"click", At(box.x()), At(box.y()), "key", "ctrl+a", "key", "BackSpace"};
+        if (!text.empty())
+            steps.insert(steps.end(), {"type", text});
+        return m_session->Drive(steps);
+    }
+
+    std::string Stored(const char* key) const
+    {
+        const QSettings settings(QString::fromStdString(m_configHome + "/Quorvane/Quorvane.conf"),
+                                 QSettings::IniFormat);
+        return settings.value(key).toString().toStdString();
+    }
+
+    std::unique_ptr<SoundServer> m_sound;
+    std::unique_ptr<TimeChangeProbe> m_probe;
+    std::unique_ptr<PlayerSession> m_session;
+};
+
+TEST_P(PlayOnStartTest, TheSecondStartPlaysByItselfOnlyWithEverythingRemembered)
+{
+    const StartCase& c = GetParam();
+    const std::string login = g_server->login();
+    const std::string password = !c.password ? g_server->password() : std::string(c.password);
+
+    // First start: set up through the window, nothing played, the close command saves.
+    ASSERT_TRUE(m_session->Drive({"launch", QUORVANE_EXECUTABLE}));
+    PlayerSession::Frame frame;
+    ASSERT_TRUE(m_session->ReadFrame(&frame));
+    const PlayerControlPoints at = ControlPointsOnTheDisplay(frame.left + frame.right);
+    ASSERT_TRUE(Type(at.login, login));
+    ASSERT_TRUE(Type(at.password, password));
+    if (c.remember) {
+        ASSERT_TRUE(m_session->Drive({"click", At(at.remember.x()), At(at.remember.y())}));
+    }
+    for (int choice = 0; choice < c.playOnStartChoices; ++choice) {
+        ASSERT_TRUE(m_session->Drive({"window-menu", At(at.background.x()), At(at.background.y()), "p"}));
+    }
+    ASSERT_TRUE(m_session->Drive({"close", "30"}));
+    EXPECT_EQ(Stored("Play On Start"), c.playOnStartChoices % 2 == 1 ? "1" : "0");
+    EXPECT_EQ(Stored("Zapisz"), c.remember ? "1" : "0");
+    ASSERT_EQ(m_probe->Plays(), 0) << "the first start played";
+    ASSERT_EQ(ListenerCount(*g_server), 0);
+
+    // Second start, left alone.
+    const size_t mark = AccessLogMark(*g_server);
+    const WallClock::time_point launched = WallClock::now();
+    ASSERT_TRUE(m_session->Drive({"launch", QUORVANE_EXECUTABLE}));
+    if (c.plays) {
+        EXPECT_TRUE(PollUntil([&] { return OnlyListener(*g_server, kMount, login); }, 20s))
+            << "nobody listens to " << kMount << " as " << login;
+        EXPECT_TRUE(PollUntil([&] { return m_probe->ChangesSince(launched) > 0; }, 15s)) << "no playback time";
+        m_session->Screenshot("play-on-start-" + std::string(c.name));
+        // Past the watchdog's look: no box for a working start.
+        EXPECT_TRUE(m_session->NoBoxFor(7));
+        EXPECT_EQ(m_probe->Plays(), 1);
+    } else if (c.box) {
+        // A start that cannot play is reported exactly as after a press of play.
+        ASSERT_TRUE(m_session->Drive({"wait-box", "20"}));
+        EXPECT_EQ(m_session->Boxes(), 1);
+        m_session->Screenshot("play-on-start-" + std::string(c.name));
+        ASSERT_TRUE(m_session->Drive({"close-box", "10", "alive"}));
+        EXPECT_TRUE(m_session->NoBoxFor(10)) << "a second box";
+        EXPECT_EQ(m_probe->Plays(), 1);
+        const int requests = CountRequests(*g_server, login, 401, kMount, mark);
+        EXPECT_GE(requests, 1);
+        EXPECT_LE(requests, 4);
+        EXPECT_EQ(ListenerCount(*g_server), 0);
+    } else {
+        // Well past the watchdog's five seconds: nothing started, nothing reported.
+        EXPECT_TRUE(m_session->NoBoxFor(8));
+        EXPECT_EQ(m_probe->Plays(), 0);
+        EXPECT_EQ(ListenerCount(*g_server), 0);
+        EXPECT_EQ(CountRequests(*g_server, login, 401, "", mark) + CountRequests(*g_server, login, 200, "", mark), 0);
+    }
+    ASSERT_TRUE(m_session->Drive({"close", "30"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StartCases, PlayOnStartTest,
+    ::testing::Values(StartCase{"EverythingRemembered", nullptr, true, 1, true, false},
+                      StartCase{"PlayOnStartCheckedThenUnchecked", nullptr, true, 2, false, false},
+                      StartCase{"NoRememberedPassword", "", true, 1, false, false},
+                      StartCase{"NothingRemembered", nullptr, false, 1, false, false},
+                      StartCase{"WrongRememberedPassword", "not-the-password", true, 1, false, true}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });

@@ -1,0 +1,40 @@
+#pragma once
+// The real player on a virtual display of its own, driven from outside through
+// tools/drive-player.sh: one session per test, ended on destruction.
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+class PlayerSession {
+public:
+    // The session lives in directory; its display goes with this process.
+    explicit PlayerSession(std::string directory);
+    ~PlayerSession();
+    PlayerSession(const PlayerSession&) = delete;
+    PlayerSession& operator=(const PlayerSession&) = delete;
+
+    // Runs steps of the driver; a failing step is reported as a test failure
+    // with the driver's message and ends the call with false.
+    [[nodiscard]] bool Drive(std::initializer_list<std::string> steps);
+    [[nodiscard]] bool Drive(const std::vector<std::string>& steps);
+    // What the last call printed (stdout and stderr).
+    const std::string& Output() const { return m_output; }
+
+    // The message boxes up now; -1 when the driver could not tell.
+    int Boxes();
+    // No message box is up from now until seconds have passed (looked at every 200 ms).
+    [[nodiscard]] bool NoBoxFor(double seconds);
+    // The player's X window's frame and the place of its client area on the screen.
+    struct Frame {
+        int left = -1, right = -1, top = -1, bottom = -1;
+        int clientX = -1, clientY = -1;
+    };
+    [[nodiscard]] bool ReadFrame(Frame* frame);
+
+    // A screenshot of the whole display, under the build folder's screenshots/.
+    std::string Screenshot(const std::string& name);
+
+private:
+    std::string m_directory;
+    std::string m_output;
+};

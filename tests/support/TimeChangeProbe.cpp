@@ -1,0 +1,80 @@
+#include "tests/support/TimeChangeProbe.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+TimeChangeProbe::TimeChangeProbe(std::string library, std::string file)
+    : m_library(std::move(library)), m_file(std::move(file))
+{
+    std::ofstream(m_file, std::ios::trunc);
+}
+
+std::vector<std::string> TimeChangeProbe::Environment() const
+{
+    // A player built with AddressSanitizer wants its runtime first; the probe comes before it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string asanOptions = (asan && *asan ? std::string(asan) + ":" : std::string()) + "verify_asan_link_order=0";
+    return {"LD_PRELOAD=" + m_library, "QUORVANE_BENCH_PROBE=" + m_file, "ASAN_OPTIONS=" + asanOptions};
+}
+
+namespace {
+
+struct Line {
+    char kind = 0;
+    long long microseconds = 0;
+};
+
+std::vector<Line> ReadLines(const std::string& file)
+{
+    std::vector<Line> lines;
+    std::ifstream in(file);
+    for (std::string text; std::getline(in, text);) {
+        std::istringstream fields(text);
+        Line line;
+        long play = 0;
+        // A line cut short (the player killed while writing) is left out.
+        if (fields >> line.kind >> play >> line.microseconds)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+std::vector<TimeChangeProbe::Clock::time_point> TimeChangeProbe::Changes() const
+{
+    std::vector<Clock::time_point> changes;
+    for (const Line& line : ReadLines(m_file))
+        if (line.kind == 'T')
+            changes.push_back(Clock::time_point(std::chrono::microseconds(line.microseconds)));
+    std::sort(changes.begin(), changes.end());
+    return changes;
+}
+
+int TimeChangeProbe::Plays() const
+{
+    const std::vector<Line> lines = ReadLines(m_file);
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const Line& l) { return l.kind == 'P'; }));
+}
+
+std::size_t TimeChangeProbe::ChangesSince(Clock::time_point moment) const
+{
+    const std::vector<Clock::time_point> changes = Changes();
+    return static_cast<std::size_t>(
+        std::count_if(changes.begin(), changes.end(), [&](Clock::time_point t) { return t > moment; }));
+}
+
+TimeChangeProbe::Clock::duration TimeChangeProbe::LongestGap(Clock::time_point from, Clock::time_point to) const
+{
+    Clock::time_point last = from;
+    Clock::duration longest{};
+    for (Clock::time_point t : Changes()) {
+        if (t < from || t > to)
+            continue;
+        longest = std::max(longest, t - last);
+        last = t;
+    }
+    return std::max(longest, to - last);
+}

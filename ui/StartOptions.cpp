@@ -1,0 +1,77 @@
+// The window menu's start options: playing the remembered channel as soon as
+// the window opens, and being started by the desktop at login.
+#include "platform/CWinApp.h"
+#include "platform/DesktopStart.h"
+#include "platform/LastError.h"
+#include "player/StreamAddress.h"
+#include "ui/QuorvaneDlg.h"
+#include "ui/ResourceIds.h"
+
+namespace {
+
+const DesktopStartEntry kStartEntry{
+    u"quorvane", u"Quorvane", u"Plays licensed background music channels for pubs, restaurants, shops and gyms",
+    u"quorvane"};
+
+} // namespace
+
+// A group of their own above the About entry, which stays last.
+void CQuorvaneDlg::AppendStartOptions(CMenu* pSysMenu)
+{
+    CString playOnStart;
+    CString startWithDesktop;
+    playOnStart.LoadStringW(IDS_PLAYONSTART);
+    startWithDesktop.LoadStringW(IDS_STARTWITHDESKTOP);
+    if (playOnStart.IsEmpty() || startWithDesktop.IsEmpty())
+        return;
+    pSysMenu->AppendMenuW(MF_SEPARATOR);
+    pSysMenu->AppendMenuW(MF_STRING, IDM_PLAYONSTART, playOnStart);
+    pSysMenu->AppendMenuW(MF_STRING, IDM_STARTWITHDESKTOP, startWithDesktop);
+}
+
+// The check marks say what is so when the menu opens: the entry may have been
+// removed by hand since.
+void CQuorvaneDlg::OnInitMenu(CMenu* pMenu)
+{
+    if (!pMenu)
+        return;
+    pMenu->CheckMenuItem(IDM_PLAYONSTART, MF_BYCOMMAND | (m_bPlayOnStart ? MF_CHECKED : MF_UNCHECKED));
+    pMenu->CheckMenuItem(IDM_STARTWITHDESKTOP,
+                         MF_BYCOMMAND | (IsStartedWithDesktop(kStartEntry) ? MF_CHECKED : MF_UNCHECKED));
+}
+
+bool CQuorvaneDlg::PlaysOnStart()
+{
+    if (!m_bPlayOnStart || m_chkRemember.GetCheck() == 0)
+        return false;
+    CString login;
+    CString password;
+    m_editLogin.GetWindowTextW(login);
+    m_editPassword.GetWindowTextW(password);
+    const bool credentials = !login.IsEmpty() && !password.IsEmpty();
+    WipeText(password);
+    return credentials && m_channelList.GetNextItem(-1, LVNI_SELECTED) >= 0;
+}
+
+LRESULT CQuorvaneDlg::OnPlayOnStart(WPARAM, LPARAM)
+{
+    OnBnClickedPlay();
+    return 0;
+}
+
+void CQuorvaneDlg::ToggleStartWithDesktop()
+{
+    const bool start = !IsStartedWithDesktop(kStartEntry);
+    if (SetStartedWithDesktop(kStartEntry, start ? TRUE : FALSE))
+        return;
+    const DWORD code = GetLastError();
+    const CString file = GetLastErrorFile();
+    CString text(start ? u"Nie udało się włączyć uruchamiania Quorvane razem z pulpitem."
+                       : u"Nie udało się wyłączyć uruchamiania Quorvane razem z pulpitem.");
+    text += u"\n\nPlik: ";
+    text += file.IsEmpty() ? CString(u"(nieznany)") : file;
+    text += u"\nPrzyczyna: ";
+    text += FormatErrorMessage(code);
+    text += u".";
+    AfxMessageBox(text, MB_OK | MB_ICONERROR);
+}
