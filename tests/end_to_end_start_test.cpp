@@ -37,6 +37,8 @@ struct StartCase {
     // What the second start does by itself.
     bool plays;
     bool box;
+    // The first start ends as at a power cut (killed) instead of by the close command.
+    bool cutOff = false;
 };
 
 void PrintTo(const StartCase& c, std::ostream* out)
@@ -108,7 +110,11 @@ TEST_P(PlayOnStartTest, TheSecondStartPlaysByItselfOnlyWithEverythingRemembered)
     for (int choice = 0; choice < c.playOnStartChoices; ++choice) {
         ASSERT_TRUE(m_session->Drive({"window-menu", At(at.background.x()), At(at.background.y()), "p"}));
     }
-    ASSERT_TRUE(m_session->Drive({"close", "30"}));
+    if (c.cutOff) {
+        ASSERT_TRUE(m_session->Drive({"kill"}));
+    } else {
+        ASSERT_TRUE(m_session->Drive({"close", "30"}));
+    }
     EXPECT_EQ(Stored("Play On Start"), c.playOnStartChoices % 2 == 1 ? "1" : "0");
     EXPECT_EQ(Stored("Zapisz"), c.remember ? "1" : "0");
     ASSERT_EQ(m_probe->Plays(), 0) << "the first start played";
@@ -151,6 +157,7 @@ TEST_P(PlayOnStartTest, TheSecondStartPlaysByItselfOnlyWithEverythingRemembered)
 INSTANTIATE_TEST_SUITE_P(
     StartCases, PlayOnStartTest,
     ::testing::Values(StartCase{"EverythingRemembered", nullptr, true, 1, true, false},
+                      StartCase{"ChosenThenPowerCut", nullptr, true, 1, true, false, true},
                       StartCase{"PlayOnStartCheckedThenUnchecked", nullptr, true, 2, false, false},
                       StartCase{"NoRememberedPassword", "", true, 1, false, false},
                       StartCase{"NothingRemembered", nullptr, false, 1, false, false},

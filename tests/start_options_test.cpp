@@ -148,25 +148,34 @@ TEST_F(StartOptionsTest, TheWindowMenuShowsBothOptionsCheckedAsTheyStandWhenItOp
     EXPECT_TRUE(m_boxes.empty());
 }
 
-// "Play On Start" is stored with the other values at the close command and
+// "Play On Start" is stored, with the other values, as soon as it is chosen
+// (a shop's machine is switched off more often than the player is closed), and
 // comes back with them.
-TEST_F(StartOptionsTest, PlayOnStartIsSavedAtCloseAndComesBack)
+TEST_F(StartOptionsTest, PlayOnStartIsSavedWhenChosenAndComesBack)
 {
     for (const int wanted : {1, 0}) {
         SCOPED_TRACE(wanted);
         {
             TestableQuorvaneDlg dlg;
             RunModal(dlg, [&] {
-                const bool checked = MenuItemChecked(dlg, kPlayOnStart);
-                if (checked != (wanted != 0))
-                    dlg.SendMessage(WM_SYSCOMMAND, kPlayOnStart, 0);
-                dlg.SendMessage(WM_CLOSE);
+                ASSERT_NE(MenuItemChecked(dlg, kPlayOnStart), wanted != 0);
+                dlg.m_chkRemember.SetCheck(1);
+                dlg.m_editLogin.SetWindowTextW(u"bar/7");
+                dlg.m_editPassword.SetWindowTextW(u"demo@pass");
+                dlg.SendMessage(WM_SYSCOMMAND, kPlayOnStart, 0);
+                EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Play On Start", -1)), wanted)
+                    << SettingsFileText();
+                EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Zapisz", -1)), 1);
+                EXPECT_EQ(Text(dlg.m_editLogin), "bar/7");
+                // Left without the close command, as at a power cut.
+                dlg.EndDialog(IDCANCEL);
             });
         }
-        EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Play On Start", -1)), wanted) << SettingsFileText();
         TestableQuorvaneDlg dlg;
         RunModal(dlg, [&] {
             EXPECT_EQ(MenuItemChecked(dlg, kPlayOnStart), wanted != 0);
+            EXPECT_EQ(Text(dlg.m_editLogin), "bar/7");
+            EXPECT_EQ(Text(dlg.m_editPassword), "demo@pass");
             dlg.EndDialog(IDCANCEL);
         });
     }

@@ -104,6 +104,9 @@ void CQuorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
         dlgAbout.DoModal();
     } else if ((nID & 0xFFF0) == IDM_PLAYONSTART) {
         m_bPlayOnStart = !m_bPlayOnStart;
+        // Saved at once with what it will play: a shop's player is more often
+        // switched off with the machine than closed.
+        SaveSettings();
     } else if ((nID & 0xFFF0) == IDM_STARTWITHDESKTOP) {
         ToggleStartWithDesktop();
     } else {
