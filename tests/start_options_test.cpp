@@ -32,13 +32,13 @@ constexpr UINT kStartWithDesktop = 0x30;
 const DesktopStartEntry kEntry{u"quorvane", u"Quorvane", nullptr, nullptr};
 
 // The items as the menu shows them, in order: text and check mark.
-struct Shown {
+struct MenuEntry {
     std::string text;
     bool checked;
-    bool operator==(const Shown& o) const { return text == o.text && checked == o.checked; }
+    bool operator==(const MenuEntry& o) const { return text == o.text && checked == o.checked; }
 };
 
-void PrintTo(const Shown& shown, std::ostream* out)
+void PrintTo(const MenuEntry& shown, std::ostream* out)
 {
     *out << (shown.checked ? "[x] " : "[ ] ") << shown.text;
 }
@@ -65,9 +65,9 @@ protected:
 
     // Opens the window menu with the context-menu key as the user would and
     // returns what the menu shows; chooses nothing.
-    static std::vector<Shown> OpenWindowMenu(CQuorvaneDlg& dlg)
+    static std::vector<MenuEntry> OpenWindowMenu(CQuorvaneDlg& dlg)
     {
-        std::vector<Shown> shown;
+        std::vector<MenuEntry> shown;
         bool seen = false;
         QTimer::singleShot(100, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -114,7 +114,7 @@ TEST_F(StartOptionsTest, TheWindowMenuShowsBothOptionsCheckedAsTheyStandWhenItOp
     TestableQuorvaneDlg dlg;
     RunModal(dlg, [&] {
         const auto menu = [](bool playOnStart, bool withDesktop) {
-            return std::vector<Shown>{{"Mi&nimize", false},
+            return std::vector<MenuEntry>{{"Mi&nimize", false},
                                       {"&Close\tAlt+F4", false},
                                       {"-", false},
                                       {"&Play on start", playOnStart},
