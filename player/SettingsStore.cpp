@@ -1,6 +1,7 @@
 #include "platform/CWinApp.h"
 #include "platform/DataProtection.h"
 #include "platform/LastError.h"
+#include "player/FileProblemText.h"
 #include "ui/QuorvaneDlg.h"
 
 #include <utility>
@@ -32,13 +33,8 @@ public:
         if (m_problems.empty())
             return;
         CString text(u"Nie wszystkie ustawienia zostały zapisane.");
-        for (const auto& [file, code] : m_problems) {
-            text += u"\n\nPlik: ";
-            text += file.IsEmpty() ? CString(u"(nieznany)") : file;
-            text += u"\nPrzyczyna: ";
-            text += FormatErrorMessage(code);
-            text += u".";
-        }
+        for (const auto& [file, code] : m_problems)
+            AppendFileProblem(text, file, code);
         AfxMessageBox(text, MB_OK | MB_ICONERROR);
     }
 

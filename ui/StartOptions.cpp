@@ -3,6 +3,7 @@
 #include "platform/CWinApp.h"
 #include "platform/DesktopStart.h"
 #include "platform/LastError.h"
+#include "player/FileProblemText.h"
 #include "player/StreamAddress.h"
 #include "ui/QuorvaneDlg.h"
 #include "ui/ResourceIds.h"
@@ -68,10 +69,6 @@ void CQuorvaneDlg::ToggleStartWithDesktop()
     const CString file = GetLastErrorFile();
     CString text(start ? u"Nie udało się włączyć uruchamiania Quorvane razem z pulpitem."
                        : u"Nie udało się wyłączyć uruchamiania Quorvane razem z pulpitem.");
-    text += u"\n\nPlik: ";
-    text += file.IsEmpty() ? CString(u"(nieznany)") : file;
-    text += u"\nPrzyczyna: ";
-    text += FormatErrorMessage(code);
-    text += u".";
+    AppendFileProblem(text, file, code);
     AfxMessageBox(text, MB_OK | MB_ICONERROR);
 }
