@@ -1,0 +1,263 @@
+// The real player through faults of the stream server, seen from outside:
+// the engine's time changes through the probe preloaded into it, the listener
+// through Icecast's admin interface, message boxes through the window list.
+// Nobody touches the player once it plays.
+#include "tests/support/DemoServer.h"
+#include "tests/support/MainWindowHarness.h"
+#include "tests/support/PlayerControlPoints.h"
+#include "tests/support/PlayerSession.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ServerProbe.h"
+#include "tests/support/SoundServer.h"
+#include "tests/support/TimeChangeProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+using WallClock = TimeChangeProbe::Clock;
+
+namespace {
+
+DemoServer*& g_server = ChannelServer();
+
+const std::string kMount = "/pub1.ogg"; // the first row, selected on a first start
+const std::string kLiveTitle = "Quorvane";
+const std::string kOfflineTitle = "Quorvane \u2013 offline, playing from cache";
+
+long long Milliseconds(WallClock::duration duration)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
+
+// Listener requests of login on the mount from the mark on, whatever the answer.
+int RequestsOf(const std::string& login, size_t mark)
+{
+    const std::vector<std::string> lines = g_server->accessLogLines();
+    int count = 0;
+    for (size_t i = mark; i < lines.size(); ++i)
+        if (lines[i].find("- " + login + " [") != std::string::npos &&
+            lines[i].find("\"GET " + kMount + " ") != std::string::npos)
+            ++count;
+    return count;
+}
+
+} // namespace
+
+class OutageEndToEndTest : public ChannelServerTest {
+protected:
+    void SetUp() override
+    {
+        ChannelServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_sound = std::make_unique<SoundServer>();
+        m_probe = std::make_unique<TimeChangeProbe>(QUORVANE_TIMECHANGE_PROBE, m_root + "/time-changes");
+        m_session = std::make_unique<PlayerSession>(m_root + "/session");
+        ASSERT_TRUE(m_session->Drive({"window-manager"}));
+        for (const std::string& variable : m_probe->Environment())
+            ASSERT_TRUE(m_session->Drive({"env", variable}));
+    }
+
+    void TearDown() override
+    {
+        m_session.reset();
+        m_sound.reset();
+        if (g_server && g_server->frozen())
+            g_server->thaw();
+        ChannelServerTest::TearDown();
+    }
+
+    // Opens the player, types the credentials and presses play on the first row;
+    // returns once the subscriber listens and the engine has played a while.
+    void LaunchAndPlay(const std::string& login, const std::string& password)
+    {
+        ASSERT_TRUE(m_session->Drive({"launch", QUORVANE_EXECUTABLE}));
+        PlayerSession::Frame frame;
+        ASSERT_TRUE(m_session->ReadFrame(&frame));
+        m_at = ControlPointsOnTheDisplay(frame.left + frame.right);
+        ASSERT_TRUE(Type(m_at.login, login));
+        ASSERT_TRUE(Type(m_at.password, password));
+        ASSERT_TRUE(Click(m_at.play));
+        ASSERT_TRUE(PollUntil([&] { return OnlyListener(*g_server, kMount, login); }, 30s))
+            << "nobody listens to " << kMount << " as " << login;
+        // Some seconds of music in the cache before anything breaks.
+        const WallClock::time_point listening = WallClock::now();
+        ASSERT_TRUE(PollUntil([&] { return m_probe->ChangesSince(listening + 6s) > 0; }, 20s))
+            << "no playback time";
+        ASSERT_EQ(m_probe->Plays(), 1);
+    }
+
+    static std::string At(int coordinate) { return std::to_string(coordinate); }
+    bool Click(const QPoint& at) { return m_session->Drive({"click", At(at.x()), At(at.y())}); }
+    bool Type(const QPoint& box, const std::string& text)
+    {
+        return m_session->Drive({"click", At(box.x()), At(box.y()), "key", "ctrl+a", "type", text});
+    }
+
+    std::string Title()
+    {
+        return m_session->Drive({"title"}) ? m_session->Output().substr(0, m_session->Output().find('\n')) : "";
+    }
+
+    // Polls condition every 300 ms until it holds; false at once should a
+    // message box come up, or when the time runs out.
+    bool UntilWithoutBox(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (!m_session->Drive({"no-box"}))
+                return false;
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(300ms);
+        }
+    }
+
+    std::unique_ptr<SoundServer> m_sound;
+    std::unique_ptr<TimeChangeProbe> m_probe;
+    std::unique_ptr<PlayerSession> m_session;
+    PlayerControlPoints m_at;
+};
+
+struct OutageCase {
+    const char* name;
+    std::function<void()> breakIt;
+    std::chrono::seconds outage;
+    std::function<void()> mendIt;
+};
+
+void PrintTo(const OutageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class OutageCaseTest : public OutageEndToEndTest, public ::testing::WithParamInterface<OutageCase> {
+};
+
+// While the server is away the music goes on from the cache and the title says
+// so; once it is back the same subscriber listens live again, by itself, and
+// the engine's time never stood still for 2 s. No box at any moment.
+TEST_P(OutageCaseTest, TheMusicGoesOnAndTheSubscriberIsLiveAgainWithoutABox)
+{
+    const OutageCase& c = GetParam();
+    const std::string login = g_server->login();
+    LaunchAndPlay(login, g_server->password());
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(Title(), kLiveTitle);
+
+    const WallClock::time_point broken = WallClock::now();
+    c.breakIt();
+    EXPECT_TRUE(UntilWithoutBox([&] { return Title() == kOfflineTitle; }, c.outage))
+        << "the title never said the music comes from the cache: " << Title();
+    EXPECT_TRUE(UntilWithoutBox([&] { return WallClock::now() - broken >= c.outage; }, c.outage + 5s))
+        << "a box came up during the outage";
+    m_session->Screenshot("outage-" + std::string(c.name));
+    c.mendIt();
+    const WallClock::time_point mended = WallClock::now();
+
+    EXPECT_TRUE(UntilWithoutBox([&] { return OnlyListener(*g_server, kMount, login) && Title() == kLiveTitle; }, 30s))
+        << "not back live: title " << Title();
+    const WallClock::time_point back = WallClock::now();
+    // Live for a few seconds more, still without a box.
+    EXPECT_TRUE(UntilWithoutBox([&] { return WallClock::now() - back >= 5s; }, 10s));
+    EXPECT_TRUE(OnlyListener(*g_server, kMount, login));
+
+    const WallClock::time_point end = WallClock::now();
+    const WallClock::duration gap = m_probe->LongestGap(broken, end);
+    std::printf("%s: longest stretch without a time change %lld ms; live again %lld ms after the mend\n", c.name,
+                Milliseconds(gap), Milliseconds(back - mended));
+    EXPECT_LT(gap, 2s) << "the engine's time stood still";
+    EXPECT_EQ(m_probe->Plays(), 1) << "playback was started again";
+    ASSERT_TRUE(m_session->Drive({"close", "30"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outages, OutageCaseTest,
+    ::testing::Values(OutageCase{"ServerKilledAndBack40sLater", [] { g_server->stop(); }, 40s,
+                                 [] { g_server->start(); }},
+                      OutageCase{"ServerFrozen20s", [] { g_server->freeze(); }, 20s, [] { g_server->thaw(); }},
+                      OutageCase{"SourceKilledAndBack", [] { g_server->stopSource(kMount); }, 10s,
+                                 [] { g_server->startSource(kMount); }}),
+    [](const ::testing::TestParamInfo<OutageCase>& info) { return std::string(info.param.name); });
+
+// A refused password at the press of play: one box, once, and the player does
+// not keep asking the server.
+TEST_F(OutageEndToEndTest, AWrongPasswordAtThePressOfPlayGivesOneBoxAndFewRequests)
+{
+    const std::string login = g_server->login();
+    ASSERT_TRUE(m_session->Drive({"launch", QUORVANE_EXECUTABLE}));
+    PlayerSession::Frame frame;
+    ASSERT_TRUE(m_session->ReadFrame(&frame));
+    m_at = ControlPointsOnTheDisplay(frame.left + frame.right);
+    ASSERT_TRUE(Type(m_at.login, login));
+    ASSERT_TRUE(Type(m_at.password, "not-the-password"));
+    const size_t mark = AccessLogMark(*g_server);
+
+    ASSERT_TRUE(Click(m_at.play));
+    ASSERT_TRUE(m_session->Drive({"wait-box", "20"}));
+    m_session->Screenshot("outage-wrong-password-box");
+    EXPECT_EQ(m_session->Boxes(), 1);
+    // Left open a while: no second box joins it.
+    std::this_thread::sleep_for(8s);
+    EXPECT_EQ(m_session->Boxes(), 1);
+    ASSERT_TRUE(m_session->Drive({"close-box", "10", "alive"}));
+    EXPECT_TRUE(m_session->NoBoxFor(20)) << "a second box";
+
+    const int requests = RequestsOf(login, mark);
+    std::printf("requests after the wrong password: %d\n", requests);
+    EXPECT_GE(requests, 1);
+    EXPECT_LE(requests, 4);
+    EXPECT_EQ(CountRequests(*g_server, login, 200, kMount, mark), 0);
+    EXPECT_EQ(ListenerCount(*g_server), 0);
+    EXPECT_EQ(m_probe->Plays(), 1);
+    EXPECT_TRUE(m_probe->Changes().empty()) << "the engine played without the server's stream";
+    ASSERT_TRUE(m_session->Drive({"close", "30"}));
+}
+
+// The subscription ends while the channel plays: the server removes the login
+// and drops its connection. The music goes on from the cache, no box comes up,
+// and the refused login is asked again only at a slow pace.
+TEST_F(OutageEndToEndTest, ALoginRemovedMidPlayGivesNoBoxAndASlowPaceOfRequests)
+{
+    const std::string login = "pub/owner";
+    const std::string password = "pass@word";
+    g_server->addUser(login, password);
+    LaunchAndPlay(login, password);
+    if (HasFatalFailure())
+        return;
+    const size_t mark = AccessLogMark(*g_server);
+
+    const WallClock::time_point removed = WallClock::now();
+    g_server->removeUser(login);
+    ASSERT_TRUE(KickListeners(*g_server, kMount));
+    EXPECT_TRUE(UntilWithoutBox([&] { return CountRequests(*g_server, login, 401, kMount, mark) >= 1; }, 20s))
+        << "the refused login was never asked again";
+    const WallClock::time_point refused = WallClock::now();
+
+    // Forty seconds: the music plays from the cache, nothing more is asked, no box.
+    EXPECT_TRUE(UntilWithoutBox([&] { return WallClock::now() - refused >= 40s; }, 45s)) << "a box came up";
+    const int requests = RequestsOf(login, mark);
+    std::printf("requests in the %lld s after the login was removed: %d\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(WallClock::now() - removed).count()),
+                requests);
+    // The dropped connection's own line, then one refusal.
+    EXPECT_LE(CountRequests(*g_server, login, 401, kMount, mark), 1) << "asked again within 40 s";
+    EXPECT_LE(requests, 2);
+    EXPECT_EQ(Title(), kOfflineTitle);
+    EXPECT_EQ(ListenerCount(*g_server), 0);
+    const WallClock::duration gap = m_probe->LongestGap(removed, WallClock::now());
+    std::printf("longest stretch without a time change: %lld ms\n", Milliseconds(gap));
+    EXPECT_LT(gap, 2s) << "the engine's time stood still";
+    EXPECT_EQ(m_probe->Plays(), 1);
+    ASSERT_TRUE(m_session->Drive({"close", "30"}));
+}
