@@ -7,8 +7,15 @@ namespace {
 using namespace std::chrono_literals;
 
 // The server counts as gone after this long without a page, once the engine
-// has read everything; it counts as back after this many new audio pages.
+// has read everything and has less than kEngineLow of audio left; it counts
+// as back after this many new audio pages.
 constexpr auto kLiveSilence = 500ms;
+constexpr auto kEngineLow = 250ms;
+// What the engine is given before it starts when the server sends less at
+// once, unless that would keep it waiting longer than kLongestStartWait after
+// the start (the press of play must be answered by sound well within 5 s).
+constexpr auto kStartLead = 4000ms;
+constexpr auto kLongestStartWait = 3000ms;
 constexpr int kPagesToRejoin = 3;
 
 } // namespace
@@ -20,6 +27,8 @@ void StreamFeed::Reset()
     m_cacheOffered = false;
     m_cacheRefused = false;
     m_lastLivePage = std::chrono::steady_clock::now();
+    m_started = std::chrono::steady_clock::now();
+    m_leadGathered = false;
     m_quit = false;
     m_queue.clear();
     m_queuedBytes = 0;
@@ -27,6 +36,7 @@ void StreamFeed::Reset()
     m_collecting.clear();
     m_inHeaders = false;
     m_splicer.Reset();
+    m_playout.Reset();
     m_out.clear();
     m_outPosition = 0;
     m_position = 0;
@@ -135,6 +145,7 @@ void StreamFeed::Opened()
     std::lock_guard<std::mutex> guard(m_lock);
     // The engine reads from the start: the current chain's headers come first.
     m_splicer.Reset();
+    m_playout.Reset();
     m_out.clear();
     m_outPosition = 0;
     m_position = 0;
@@ -170,6 +181,8 @@ void StreamFeed::SetOnCacheLocked(bool onCache)
         return;
     m_onCache = onCache;
     m_livePagesWaiting = 0;
+    // The engine plays from here on: no more waiting for a lead.
+    m_leadGathered = m_leadGathered || onCache;
     if (!onCache) {
         m_cacheOffered = false;
         // Back to the server at its newest pages: what it sent on connecting
@@ -214,11 +227,19 @@ bool StreamFeed::FillFromCacheLocked()
     }
     if (pages.empty())
         return false;
+    OutputLocked(pages);
+    return true;
+}
+
+void StreamFeed::OutputLocked(const std::vector<OggPage>& pages)
+{
+    const auto now = std::chrono::steady_clock::now();
     m_out.clear();
     m_outPosition = 0;
-    for (const OggPage& page : pages)
+    for (const OggPage& page : pages) {
+        m_playout.Fed(page, now);
         m_out.insert(m_out.end(), page.Bytes().begin(), page.Bytes().end());
-    return true;
+    }
 }
 
 // Caught up, and the server has gone quiet or could not be reached at all:
@@ -227,8 +248,35 @@ bool StreamFeed::CacheWantedLocked() const
 {
     if (m_cacheRefused || !m_queue.empty() || !m_cache->HasAudio())
         return false;
-    return m_cacheOffered ||
-           (m_splicer.Started() && std::chrono::steady_clock::now() - m_lastLivePage > kLiveSilence);
+    if (m_cacheOffered)
+        return true;
+    // Pages come in clumps a second or two apart: a quiet server matters only
+    // once the engine is about to run out of what it was given.
+    const auto now = std::chrono::steady_clock::now();
+    return m_splicer.Started() && now - m_lastLivePage > kLiveSilence &&
+           (!m_playout.Known() || m_playout.Ahead(now) < kEngineLow);
+}
+
+// A server whose channel has only just begun sends little on connecting, and
+// then sends in clumps: the engine starts once the queue holds enough to ride
+// those out, or once the start has waited as long as it may.
+bool StreamFeed::LeadGatheredLocked()
+{
+    if (std::chrono::steady_clock::now() - m_started >= kLongestStartWait)
+        return m_leadGathered = true;
+    const std::vector<OggPage>& headers = m_headers.empty() ? m_collecting : m_headers;
+    const std::uint32_t rate = headers.empty() ? 0 : PlayoutClock::SampleRate(headers.front());
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    for (const Entry& entry : m_queue) {
+        if (entry.header || entry.page.Granule() <= 0)
+            continue;
+        if (first < 0)
+            first = entry.page.Granule();
+        last = entry.page.Granule();
+    }
+    const std::chrono::duration<double> queued(rate > 0 && first >= 0 ? double(last - first) / rate : 0.0);
+    return m_leadGathered = queued >= kStartLead;
 }
 
 bool StreamFeed::FillLocked()
@@ -249,6 +297,8 @@ bool StreamFeed::FillLocked()
         }
         return false;
     }
+    if (!m_leadGathered && !LeadGatheredLocked())
+        return false;
     std::vector<OggPage> pages;
     while (pages.empty() && !m_queue.empty()) {
         Entry entry = std::move(m_queue.front());
@@ -258,10 +308,7 @@ bool StreamFeed::FillLocked()
     }
     if (pages.empty())
         return false;
-    m_out.clear();
-    m_outPosition = 0;
-    for (const OggPage& page : pages)
-        m_out.insert(m_out.end(), page.Bytes().begin(), page.Bytes().end());
+    OutputLocked(pages);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include "player/OggPage.h"
 #include "player/OggStreamSplicer.h"
+#include "player/PlayoutClock.h"
 #include "player/ChannelCache.h"
 
 #include <chrono>
@@ -68,6 +69,8 @@ private:
     bool FillLocked();
     bool FillFromCacheLocked();
     bool CacheWantedLocked() const;
+    bool LeadGatheredLocked();
+    void OutputLocked(const std::vector<OggPage>& pages);
     void SetOnCacheLocked(bool onCache);
     void DropOldestLocked();
 
@@ -93,9 +96,12 @@ private:
     bool m_cacheRefused = false;
     int m_livePagesWaiting = 0;
     std::chrono::steady_clock::time_point m_lastLivePage = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    bool m_leadGathered = false;
     std::function<void(bool)> m_cacheUseChanged;
 
     OggStreamSplicer m_splicer;
+    PlayoutClock m_playout;
     std::vector<std::uint8_t> m_out;
     std::size_t m_outPosition = 0;
     std::uint64_t m_position = 0;

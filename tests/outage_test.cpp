@@ -4,6 +4,7 @@
 #include "player/StreamPlayer.h"
 #include "support/DemoServer.h"
 #include "support/ServerProbe.h"
+#include "support/SoundServer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -105,6 +106,40 @@ DemoServer* OutageTest::s_server = nullptr;
 
 } // namespace
 
+// The demo stream sends about a page a second, so the engine, having read all
+// there is, often waits a second for more: that is a server that sends, not
+// one that is gone. Several starts, since the server's burst on connecting
+// decides how far ahead the engine is.
+TEST_F(OutageTest, AServerThatKeepsSendingIsNeverTakenForGone)
+{
+    struct CacheUse {
+        std::atomic<int> onCache{0};
+        static void Callback(bool on, void* data)
+        {
+            if (on)
+                ++static_cast<CacheUse*>(data)->onCache;
+        }
+    };
+    // Time passes as the sound is played, as on a desktop.
+    SoundServer sound;
+    for (int start = 0; start < 4; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start + 1));
+        TimeLine timeLine;
+        CacheUse cacheUse;
+        StreamPlayer player;
+        player.AttachCacheUseChanged(CacheUse::Callback, &cacheUse);
+        player.AttachTimeChanged(TimeLine::Callback, &timeLine);
+        player.Open(Address(*s_server, s_server->login(), s_server->password(), "/pub1.ogg").c_str());
+        player.Play();
+        ASSERT_TRUE(PollUntil([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
+        const Clock::time_point playing = Clock::now();
+        std::this_thread::sleep_for(12s);
+        EXPECT_EQ(cacheUse.onCache.load(), 0) << "went over to the cache while the server sent";
+        EXPECT_LT(timeLine.LongestGap(playing, Clock::now()), 2s);
+        player.Stop();
+    }
+}
+
 TEST_F(OutageTest, ServerGoneFrozenOrWithoutItsSourceTheMusicGoesOnAndLiveReturns)
 {
     const std::string mount = "/chillout_lux.ogg";
@@ -191,3 +226,4 @@ TEST_F(OutageTest, LoginRemovedDuringAnOutageIsAskedAtASlowPaceAndTheMusicGoesOn
     EXPECT_LT(timeLine.LongestGap(broken, Clock::now()), 2s);
     player.Stop();
 }
+
