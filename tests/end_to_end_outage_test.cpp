@@ -4,7 +4,6 @@
 // Nobody touches the player once it plays.
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
-#include "tests/support/PlayerControlPoints.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ServerProbe.h"
@@ -60,7 +59,8 @@ protected:
         m_sound = std::make_unique<SoundServer>();
         m_probe = std::make_unique<TimeChangeProbe>(QUORVANE_TIMECHANGE_PROBE, m_root + "/time-changes");
         m_session = std::make_unique<PlayerSession>(m_root + "/session");
-        ASSERT_TRUE(m_session->Drive({"window-manager"}));
+        // The controls are found through the desktop's accessibility, on a bus of the session's own.
+        ASSERT_TRUE(m_session->Drive({"window-manager", "bus", "accessibility"}));
         for (const std::string& variable : m_probe->Environment())
             ASSERT_TRUE(m_session->Drive({"env", variable}));
     }
@@ -74,17 +74,25 @@ protected:
         ChannelServerTest::TearDown();
     }
 
+    // Opens the player and types the credentials into its boxes.
+    void LaunchAndTypeIn(const std::string& login, const std::string& password)
+    {
+        ASSERT_TRUE(m_session->Drive({"launch", QUORVANE_EXECUTABLE}));
+        ASSERT_TRUE(TypeInto("Login", login));
+        ASSERT_TRUE(TypeInto("Hasło", password));
+    }
+
+    // Presses play on the row selected (the first, on a first start).
+    bool PressPlay() { return m_session->Drive({"click-on", "Play"}); }
+
     // Opens the player, types the credentials and presses play on the first row;
     // returns once the subscriber listens and the engine has played a while.
     void LaunchAndPlay(const std::string& login, const std::string& password)
     {
-        ASSERT_TRUE(m_session->Drive({"launch", QUORVANE_EXECUTABLE}));
-        PlayerSession::Frame frame;
-        ASSERT_TRUE(m_session->ReadFrame(&frame));
-        m_at = ControlPointsOnTheDisplay(frame.left + frame.right);
-        ASSERT_TRUE(Type(m_at.login, login));
-        ASSERT_TRUE(Type(m_at.password, password));
-        ASSERT_TRUE(Click(m_at.play));
+        LaunchAndTypeIn(login, password);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(PressPlay());
         ASSERT_TRUE(PollUntil([&] { return OnlyListener(*g_server, kMount, login); }, 30s))
             << "nobody listens to " << kMount << " as " << login;
         // Some seconds of music in the cache before anything breaks.
@@ -94,11 +102,10 @@ protected:
         ASSERT_EQ(m_probe->Plays(), 1);
     }
 
-    static std::string At(int coordinate) { return std::to_string(coordinate); }
-    bool Click(const QPoint& at) { return m_session->Drive({"click", At(at.x()), At(at.y())}); }
-    bool Type(const QPoint& box, const std::string& text)
+    // Replaces the text of the box named box, found by its accessible name, as a person does.
+    bool TypeInto(const std::string& box, const std::string& text)
     {
-        return m_session->Drive({"click", At(box.x()), At(box.y()), "key", "ctrl+a", "type", text});
+        return m_session->Drive({"click-on", box, "key", "ctrl+a", "type", text});
     }
 
     std::string Title()
@@ -125,7 +132,6 @@ protected:
     std::unique_ptr<SoundServer> m_sound;
     std::unique_ptr<TimeChangeProbe> m_probe;
     std::unique_ptr<PlayerSession> m_session;
-    PlayerControlPoints m_at;
 };
 
 struct OutageCase {
@@ -195,15 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OutageEndToEndTest, AWrongPasswordAtThePressOfPlayGivesOneBoxAndFewRequests)
 {
     const std::string login = g_server->login();
-    ASSERT_TRUE(m_session->Drive({"launch", QUORVANE_EXECUTABLE}));
-    PlayerSession::Frame frame;
-    ASSERT_TRUE(m_session->ReadFrame(&frame));
-    m_at = ControlPointsOnTheDisplay(frame.left + frame.right);
-    ASSERT_TRUE(Type(m_at.login, login));
-    ASSERT_TRUE(Type(m_at.password, "not-the-password"));
+    LaunchAndTypeIn(login, "not-the-password");
+    if (HasFatalFailure())
+        return;
     const size_t mark = AccessLogMark(*g_server);
 
-    ASSERT_TRUE(Click(m_at.play));
+    ASSERT_TRUE(PressPlay());
     ASSERT_TRUE(m_session->Drive({"wait-box", "20"}));
     m_session->Screenshot("outage-wrong-password-box");
     EXPECT_EQ(m_session->Boxes(), 1);

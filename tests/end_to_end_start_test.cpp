@@ -5,7 +5,6 @@
 // probe preloaded into it, message boxes through the window list.
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
-#include "tests/support/PlayerControlPoints.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ServerProbe.h"
@@ -19,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace std::chrono_literals;
 using WallClock = TimeChangeProbe::Clock;
@@ -58,7 +58,8 @@ protected:
         m_sound = std::make_unique<SoundServer>();
         m_probe = std::make_unique<TimeChangeProbe>(QUORVANE_TIMECHANGE_PROBE, m_root + "/time-changes");
         m_session = std::make_unique<PlayerSession>(m_root + "/session");
-        ASSERT_TRUE(m_session->Drive({"window-manager"}));
+        // The controls are found through the desktop's accessibility, on a bus of the session's own.
+        ASSERT_TRUE(m_session->Drive({"window-manager", "bus", "accessibility"}));
         for (const std::string& variable : m_probe->Environment())
             ASSERT_TRUE(m_session->Drive({"env", variable}));
     }
@@ -70,10 +71,10 @@ protected:
         ChannelServerTest::TearDown();
     }
 
-    static std::string At(int coordinate) { return std::to_string(coordinate); }
-    bool Type(const QPoint& box, const std::string& text)
+    // Replaces the text of the box named box, found by its accessible name, as a person does.
+    bool TypeInto(const std::string& box, const std::string& text)
     {
-        std::vector<std::string> steps{"click", At(box.x()), At(box.y()), "key", "ctrl+a", "key", "BackSpace"};
+        std::vector<std::string> steps{"click-on", box, "key", "ctrl+a", "key", "BackSpace"};
         if (!text.empty())
             steps.insert(steps.end(), {"type", text});
         return m_session->Drive(steps);
@@ -99,16 +100,14 @@ TEST_P(PlayOnStartTest, TheSecondStartPlaysByItselfOnlyWithEverythingRemembered)
 
     // First start: set up through the window, nothing played, the close command saves.
     ASSERT_TRUE(m_session->Drive({"launch", QUORVANE_EXECUTABLE}));
-    PlayerSession::Frame frame;
-    ASSERT_TRUE(m_session->ReadFrame(&frame));
-    const PlayerControlPoints at = ControlPointsOnTheDisplay(frame.left + frame.right);
-    ASSERT_TRUE(Type(at.login, login));
-    ASSERT_TRUE(Type(at.password, password));
+    ASSERT_TRUE(TypeInto("Login", login));
+    ASSERT_TRUE(TypeInto("Hasło", password));
     if (c.remember) {
-        ASSERT_TRUE(m_session->Drive({"click", At(at.remember.x()), At(at.remember.y())}));
+        ASSERT_TRUE(m_session->Drive({"click-on", "Zapisz"}));
     }
     for (int choice = 0; choice < c.playOnStartChoices; ++choice) {
-        ASSERT_TRUE(m_session->Drive({"window-menu", At(at.background.x()), At(at.background.y()), "p"}));
+        // The bare window background under the logo, where the window menu opens.
+        ASSERT_TRUE(m_session->Drive({"window-menu", "5", "5", "p"}));
     }
     if (c.cutOff) {
         ASSERT_TRUE(m_session->Drive({"kill"}));
