@@ -6,11 +6,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The server counts as gone after this long without a page, once the engine
-// has read everything and has less than kEngineLow of audio left; it counts
-// as back after this many new audio pages.
-constexpr auto kLiveSilence = 500ms;
-constexpr auto kEngineLow = 250ms;
+// The server counts as gone after this long without a page (longer than the
+// pauses between the clumps a live source sends), once the engine has read
+// everything and has less than kEngineLow of audio left: its time stands still
+// when reading stops, although it still holds up to 2 s of sound to play. The
+// server counts as back after kPagesToRejoin new audio pages.
+constexpr auto kLiveSilence = 2000ms;
+constexpr auto kEngineLow = 2500ms;
 // What the engine is given before it starts when the server sends less at
 // once, unless that would keep it waiting longer than kLongestStartWait after
 // the start (the press of play must be answered by sound well within 5 s).

@@ -64,13 +64,6 @@ bool PlayerSession::NoBoxFor(double seconds)
     return Drive({"no-box"});
 }
 
-bool PlayerSession::ReadFrame(Frame* frame)
-{
-    *frame = Frame();
-    return Drive({"frame"}) && std::sscanf(m_output.c_str(), "%d %d %d %d %d %d", &frame->left, &frame->right,
-                                           &frame->top, &frame->bottom, &frame->clientX, &frame->clientY) == 6;
-}
-
 std::string PlayerSession::Screenshot(const std::string& name)
 {
 #ifdef QUORVANE_BUILD_DIR

@@ -24,12 +24,6 @@ public:
     int Boxes();
     // No message box is up from now until seconds have passed (looked at every 200 ms).
     [[nodiscard]] bool NoBoxFor(double seconds);
-    // The player's X window's frame and the place of its client area on the screen.
-    struct Frame {
-        int left = -1, right = -1, top = -1, bottom = -1;
-        int clientX = -1, clientY = -1;
-    };
-    [[nodiscard]] bool ReadFrame(Frame* frame);
 
     // A screenshot of the whole display, under the build folder's screenshots/.
     std::string Screenshot(const std::string& name);
