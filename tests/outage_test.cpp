@@ -226,4 +226,3 @@ TEST_F(OutageTest, LoginRemovedDuringAnOutageIsAskedAtASlowPaceAndTheMusicGoesOn
     EXPECT_LT(timeLine.LongestGap(broken, Clock::now()), 2s);
     player.Stop();
 }
-
