@@ -6,6 +6,7 @@
 set -euo pipefail
 HERE="$(cd "$(dirname "$0")" && pwd)"
 ROOT="$(dirname "$HERE")"
+. "$HERE/common.sh"
 WORK="${BENCH_WORK:?run bench/run.sh}"
 
 if [ -n "${BENCH_QUICK:-}" ]; then
@@ -14,27 +15,7 @@ else
   START_RUNS=7 CLICK_RUNS=5 PLAY_SECONDS=60 SWITCHES=200
 fi
 
-RUN_AS=()
-if [ "$(id -u)" -eq 0 ]; then
-  RUN_AS=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
-fi
-hand_over() { [ "$(id -u)" -eq 0 ] && chown -R nobody "$@"; return 0; }
-
-LOGIN="$(sed -n 's/^LOGIN=//p' "$WORK/server.info")"
-PASSWORD="$(sed -n 's/^PASSWORD=//p' "$WORK/server.info")"
-url_encode() {
-  local LC_ALL=C s="$1" out="" c i
-  for ((i = 0; i < ${#s}; i++)); do
-    c="${s:i:1}"
-    case "$c" in
-      [A-Za-z0-9._~-]) out+="$c" ;;
-      *) out+="$(printf '%%%02X' "'$c")" ;;
-    esac
-  done
-  printf '%s' "$out"
-}
-MOUNT=/pub1.ogg
-URL="http://$(url_encode "$LOGIN"):$(url_encode "$PASSWORD")@127.0.0.1:8000$MOUNT"
+read_subscriber "$WORK"
 
 now_us() { local t="$EPOCHREALTIME"; echo "${t/[.,]/}"; }
 ms_between() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.0f\n", (b - a) / 1000 }'; }

@@ -27,6 +27,7 @@ cd "$(dirname "$0")/.."
 ROOT="$PWD"
 BUILD="$ROOT/build-bench"
 HERE="$ROOT/bench"
+. "$HERE/common.sh"
 
 if [ "${1:-}" != "--in-private-network" ] && [ "${1:-}" != "--measure" ]; then
   bash tools/install-deps.sh
@@ -71,26 +72,13 @@ if [ "${1:-}" = "--in-private-network" ] || [ "${1:-}" = "--serve" ]; then
   }
   trap cleanup EXIT
   trap 'exit 130' INT TERM
-  mkdir -p "$work/server" "$work/pulse"
+  mkdir -p "$work/server"
   chmod 755 "$work/server"
-  run_as=()
-  if [ "$(id -u)" -eq 0 ]; then
-    run_as=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
-    chown nobody "$work/pulse"
-  fi
-  chmod 700 "$work/pulse"
-  env -i PATH=/usr/bin:/bin HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" "${run_as[@]}" \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    -L "module-null-sink sink_name=bench" \
-    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-    >"$work/pulse.log" 2>&1 &
-  pulse_pid=$!
-  for _ in $(seq 1 100); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
-  [ -S "$work/pulse/native" ] || { cat "$work/pulse.log" >&2; echo "bench: no sound server" >&2; exit 1; }
+  start_sound_server "$work"
   mkdir -p "$BUILD/bench-audio-cache"
   bash "$ROOT/tools/demo-server.sh" start --port 8000 --dir "$work/server" --watch-pid $$ \
     --audio-cache "$BUILD/bench-audio-cache" >"$work/server.info"
-  export BENCH_WORK="$work" BENCH_PULSE="unix:$work/pulse/native"
+  export BENCH_WORK="$work"
   xvfb-run -a -s "-ac -screen 0 1280x1024x24 -nolisten tcp" bash "$ROOT/bench/outage.sh" --measure
   exit 0
 fi
@@ -104,21 +92,7 @@ else
   OUTAGES=(3 5 8 12 18 25 33 42 50 60) LIVE_SECONDS=60 CLICK_RUNS=5
 fi
 SETTLE_SECONDS=8
-RUN_AS=()
-[ "$(id -u)" -eq 0 ] && RUN_AS=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
-hand_over() { [ "$(id -u)" -eq 0 ] && chown -R nobody "$@"; return 0; }
-LOGIN="$(sed -n 's/^LOGIN=//p' "$WORK/server.info")"
-PASSWORD="$(sed -n 's/^PASSWORD=//p' "$WORK/server.info")"
-url_encode() {
-  local LC_ALL=C s="$1" out="" c i
-  for ((i = 0; i < ${#s}; i++)); do
-    c="${s:i:1}"
-    case "$c" in [A-Za-z0-9._~-]) out+="$c" ;; *) out+="$(printf '%%%02X' "'$c")" ;; esac
-  done
-  printf '%s' "$out"
-}
-MOUNT=/pub1.ogg
-URL="http://$(url_encode "$LOGIN"):$(url_encode "$PASSWORD")@127.0.0.1:8000$MOUNT"
+read_subscriber "$WORK"
 SERVER_DIR="$WORK/server"
 ICECAST_PID_FILE="$SERVER_DIR/run/icecast.pid"
 mkdir -p "$WORK/bin" "$WORK/logs"

@@ -17,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
 BUILD="$ROOT/build-bench"
+. "$ROOT/bench/common.sh"
 
 # Packages the benchmark alone needs (not the product nor its tests).
 BENCH_PACKAGES=(time hyperfine vlc vlc-plugin-qt pulseaudio pulseaudio-utils jq curl xvfb xdotool x11-utils)
@@ -60,30 +61,9 @@ serve_and_measure() {
   trap cleanup EXIT
   trap 'exit 130' INT TERM
 
-  mkdir -p "$work/server" "$work/pulse"
+  mkdir -p "$work/server"
   chmod 755 "$work/server"
-  local run_as=()
-  if [ "$(id -u)" -eq 0 ]; then
-    run_as=(setpriv --reuid="$(id -u nobody)" --regid="$(id -g nobody)" --clear-groups --)
-    chown nobody "$work/pulse"
-  fi
-  chmod 700 "$work/pulse"
-
-  # A sound server with a null sink: every player gets a real audio device
-  # that consumes samples at the stream's own pace.
-  env -i PATH=/usr/bin:/bin HOME="$work/pulse" XDG_RUNTIME_DIR="$work/pulse" "${run_as[@]}" \
-    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    -L "module-null-sink sink_name=bench" \
-    -L "module-native-protocol-unix socket=$work/pulse/native auth-anonymous=1" \
-    >"$work/pulse.log" 2>&1 &
-  pulse_pid=$!
-  export BENCH_PULSE="unix:$work/pulse/native"
-  local i
-  for i in $(seq 1 100); do
-    [ -S "$work/pulse/native" ] && break
-    sleep 0.1
-  done
-  [ -S "$work/pulse/native" ] || { cat "$work/pulse.log" >&2; echo "bench: the sound server did not start" >&2; exit 1; }
+  start_sound_server "$work"
 
   mkdir -p "$BUILD/bench-audio-cache"
   bash "$ROOT/tools/demo-server.sh" start --port 8000 --dir "$work/server" --watch-pid $$ \

@@ -2,12 +2,11 @@
 
 #include "platform/LastError.h"
 #include "platform/detail/PrivateFiles.h"
+#include "platform/detail/UserFolders.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,54 +21,6 @@ bool IsPlainName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\0') == std::string::npos;
-}
-
-DWORD FailureOf(int error, int dirFd, const char* name)
-{
-    switch (error) {
-    case ENOENT:
-        return ERROR_FILE_NOT_FOUND;
-    case ELOOP:
-        return ERROR_SYMBOLIC_LINK;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case ENOTDIR: {
-        // O_NOFOLLOW with O_DIRECTORY may report a symbolic link this way.
-        struct stat info {};
-        if (::fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-            return S_ISLNK(info.st_mode) ? ERROR_SYMBOLIC_LINK : ERROR_NOT_REGULAR_FILE;
-        return ErrorFromErrno(error);
-    }
-    default:
-        return ErrorFromErrno(error);
-    }
-}
-
-// The checks every folder of ours passes once it is open.
-DWORD CheckFolder(int fd)
-{
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
-        return ErrorFromErrno(errno);
-    if (!S_ISDIR(info.st_mode))
-        return ERROR_NOT_REGULAR_FILE;
-    if (info.st_uid != ::geteuid())
-        return ERROR_NOT_OWNER_FILE;
-    if ((info.st_mode & 022) != 0)
-        return ERROR_FOLDER_NOT_PRIVATE;
-    return ERROR_SUCCESS;
-}
-
-std::string HomeFolder()
-{
-    const char* home = std::getenv("HOME");
-    if (home && home[0] == '/')
-        return home;
-    if (const passwd* entry = ::getpwuid(::geteuid()))
-        if (entry->pw_dir && entry->pw_dir[0] == '/')
-            return entry->pw_dir;
-    return {};
 }
 
 } // namespace
@@ -88,13 +39,7 @@ void CacheFolder::Close()
 
 std::string CacheFolder::UserCachePath(const std::string& name)
 {
-    // A relative XDG_CACHE_HOME is to be ignored.
-    const char* xdg = std::getenv("XDG_CACHE_HOME");
-    std::string base;
-    if (xdg && xdg[0] == '/')
-        base = xdg;
-    else if (const std::string home = HomeFolder(); !home.empty())
-        base = home + "/.cache";
+    std::string base = platform::detail::XdgFolder("XDG_CACHE_HOME", "/.cache");
     if (base.empty() || !IsPlainName(name))
         return {};
     while (base.size() > 1 && base.back() == '/')
@@ -119,11 +64,11 @@ DWORD CacheFolder::OpenChild(const CacheFolder& parent, const std::string& name,
     if (!parent.IsOpen() || !IsPlainName(name))
         return ERROR_CANT_RESOLVE_FILENAME;
     if (create && ::mkdirat(parent.m_fd, name.c_str(), 0700) != 0 && errno != EEXIST)
-        return FailureOf(errno, parent.m_fd, name.c_str());
+        return platform::detail::OpenFailure(errno, parent.m_fd, name.c_str());
     const int fd = ::openat(parent.m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return FailureOf(errno, parent.m_fd, name.c_str());
-    const DWORD code = CheckFolder(fd);
+        return platform::detail::OpenFailure(errno, parent.m_fd, name.c_str());
+    const DWORD code = platform::detail::CheckPrivateFolder(fd);
     if (code != ERROR_SUCCESS) {
         ::close(fd);
         return code;
@@ -175,7 +120,7 @@ DWORD CacheFolder::RemoveFile(const std::string& name) const
     if (m_fd < 0 || !IsPlainName(name))
         return ERROR_CANT_RESOLVE_FILENAME;
     if (::unlinkat(m_fd, name.c_str(), 0) != 0)
-        return errno == EISDIR ? ERROR_NOT_REGULAR_FILE : FailureOf(errno, m_fd, name.c_str());
+        return errno == EISDIR ? ERROR_NOT_REGULAR_FILE : platform::detail::OpenFailure(errno, m_fd, name.c_str());
     return ERROR_SUCCESS;
 }
 
@@ -187,7 +132,7 @@ DWORD CacheFolder::ReadFile(const std::string& name, std::size_t maxSize, std::v
     // Non-blocking, so that a pipe in the file's place cannot hang the reader.
     const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return FailureOf(errno, m_fd, name.c_str());
+        return platform::detail::OpenFailure(errno, m_fd, name.c_str());
     struct stat info {};
     DWORD code = ERROR_SUCCESS;
     if (::fstat(fd, &info) != 0)
@@ -231,7 +176,7 @@ DWORD CacheFileWriter::Create(const CacheFolder& folder, const std::string& name
     const int fd = ::openat(folder.m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND,
                             0600);
     if (fd < 0)
-        return errno == EEXIST ? ErrorFromErrno(EEXIST) : FailureOf(errno, folder.m_fd, name.c_str());
+        return errno == EEXIST ? ErrorFromErrno(EEXIST) : platform::detail::OpenFailure(errno, folder.m_fd, name.c_str());
     m_fd = fd;
     return ERROR_SUCCESS;
 }

@@ -1,12 +1,12 @@
 #include "platform/detail/DesktopEntryText.h"
 
+#include "platform/detail/UserFolders.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,16 +116,8 @@ bool DesktopEntryValue(const std::string& text, const std::string& key, std::str
 
 std::string AutostartFolder()
 {
-    // A relative XDG_CONFIG_HOME is to be ignored, as if unset.
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return std::string(config) + "/autostart";
-    std::string home;
-    if (const char* fromEnvironment = std::getenv("HOME"); fromEnvironment && fromEnvironment[0] == '/')
-        home = fromEnvironment;
-    else if (const passwd* user = ::getpwuid(::geteuid()); user && user->pw_dir && user->pw_dir[0] == '/')
-        home = user->pw_dir;
-    return home.empty() ? std::string() : home + "/.config/autostart";
+    const std::string config = XdgFolder("XDG_CONFIG_HOME", "/.config");
+    return config.empty() ? std::string() : config + "/autostart";
 }
 
 std::string RunningExecutable()

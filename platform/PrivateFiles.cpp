@@ -12,8 +12,6 @@
 
 namespace platform::detail {
 
-namespace {
-
 DWORD OpenFailure(int error, int dirFd, const char* name)
 {
     switch (error) {
@@ -35,6 +33,22 @@ DWORD OpenFailure(int error, int dirFd, const char* name)
         return ErrorFromErrno(error);
     }
 }
+
+DWORD CheckPrivateFolder(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return ErrorFromErrno(errno);
+    if (!S_ISDIR(info.st_mode))
+        return ERROR_NOT_REGULAR_FILE;
+    if (info.st_uid != ::geteuid())
+        return ERROR_NOT_OWNER_FILE;
+    if ((info.st_mode & 022) != 0)
+        return ERROR_FOLDER_NOT_PRIVATE;
+    return ERROR_SUCCESS;
+}
+
+namespace {
 
 DWORD CheckOpenFile(int fd, const FileLimits& limits)
 {
@@ -102,14 +116,7 @@ DWORD PrivateFolder::Open(const std::string& dir, bool create)
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return OpenFailure(errno, AT_FDCWD, dir.c_str());
-    struct stat info {};
-    DWORD code = ERROR_SUCCESS;
-    if (::fstat(fd, &info) != 0)
-        code = ErrorFromErrno(errno);
-    else if (info.st_uid != ::geteuid())
-        code = ERROR_NOT_OWNER_FILE;
-    else if ((info.st_mode & 022) != 0)
-        code = ERROR_FOLDER_NOT_PRIVATE;
+    const DWORD code = CheckPrivateFolder(fd);
     if (code != ERROR_SUCCESS) {
         ::close(fd);
         return code;

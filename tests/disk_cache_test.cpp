@@ -11,7 +11,6 @@
 #include "support/TempUserFolders.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -22,10 +21,8 @@
 #include <iterator>
 #include <map>
 #include <mutex>
-#include <netinet/in.h>
 #include <set>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -85,20 +82,6 @@ std::string Address(const DemoServer& server, const std::string& mount, const st
 {
     return "http://" + EscapeUserInfo(server.login()) + ":" + EscapeUserInfo(password) + "@127.0.0.1:" +
            std::to_string(server.port()) + mount;
-}
-
-// A loopback port nobody listens on.
-int UnusedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 Bytes ReadBytes(const std::string& path)

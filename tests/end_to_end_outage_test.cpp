@@ -3,6 +3,7 @@
 // through Icecast's admin interface, message boxes through the window list.
 // Nobody touches the player once it plays.
 #include "tests/support/DemoServer.h"
+#include "tests/support/DrivenPlayerTest.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/QtTestApp.h"
@@ -49,29 +50,13 @@ int RequestsOf(const std::string& login, size_t mark)
 
 } // namespace
 
-class OutageEndToEndTest : public ChannelServerTest {
+class OutageEndToEndTest : public DrivenPlayerTest {
 protected:
-    void SetUp() override
-    {
-        ChannelServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_sound = std::make_unique<SoundServer>();
-        m_probe = std::make_unique<TimeChangeProbe>(QUORVANE_TIMECHANGE_PROBE, m_root + "/time-changes");
-        m_session = std::make_unique<PlayerSession>(m_root + "/session");
-        // The controls are found through the desktop's accessibility, on a bus of the session's own.
-        ASSERT_TRUE(m_session->Drive({"window-manager", "bus", "accessibility"}));
-        for (const std::string& variable : m_probe->Environment())
-            ASSERT_TRUE(m_session->Drive({"env", variable}));
-    }
-
     void TearDown() override
     {
-        m_session.reset();
-        m_sound.reset();
         if (g_server && g_server->frozen())
             g_server->thaw();
-        ChannelServerTest::TearDown();
+        DrivenPlayerTest::TearDown();
     }
 
     // Opens the player and types the credentials into its boxes.
@@ -102,12 +87,6 @@ protected:
         ASSERT_EQ(m_probe->Plays(), 1);
     }
 
-    // Replaces the text of the box named box, found by its accessible name, as a person does.
-    bool TypeInto(const std::string& box, const std::string& text)
-    {
-        return m_session->Drive({"click-on", box, "key", "ctrl+a", "type", text});
-    }
-
     std::string Title()
     {
         return m_session->Drive({"title"}) ? m_session->Output().substr(0, m_session->Output().find('\n')) : "";
@@ -129,9 +108,6 @@ protected:
         }
     }
 
-    std::unique_ptr<SoundServer> m_sound;
-    std::unique_ptr<TimeChangeProbe> m_probe;
-    std::unique_ptr<PlayerSession> m_session;
 };
 
 struct OutageCase {

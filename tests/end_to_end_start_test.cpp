@@ -4,6 +4,7 @@
 // Icecast's admin interface, the engine's starts and time changes through the
 // probe preloaded into it, message boxes through the window list.
 #include "tests/support/DemoServer.h"
+#include "tests/support/DrivenPlayerTest.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/QtTestApp.h"
@@ -48,38 +49,8 @@ void PrintTo(const StartCase& c, std::ostream* out)
 
 } // namespace
 
-class PlayOnStartTest : public ChannelServerTest, public ::testing::WithParamInterface<StartCase> {
+class PlayOnStartTest : public DrivenPlayerTest, public ::testing::WithParamInterface<StartCase> {
 protected:
-    void SetUp() override
-    {
-        ChannelServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_sound = std::make_unique<SoundServer>();
-        m_probe = std::make_unique<TimeChangeProbe>(QUORVANE_TIMECHANGE_PROBE, m_root + "/time-changes");
-        m_session = std::make_unique<PlayerSession>(m_root + "/session");
-        // The controls are found through the desktop's accessibility, on a bus of the session's own.
-        ASSERT_TRUE(m_session->Drive({"window-manager", "bus", "accessibility"}));
-        for (const std::string& variable : m_probe->Environment())
-            ASSERT_TRUE(m_session->Drive({"env", variable}));
-    }
-
-    void TearDown() override
-    {
-        m_session.reset();
-        m_sound.reset();
-        ChannelServerTest::TearDown();
-    }
-
-    // Replaces the text of the box named box, found by its accessible name, as a person does.
-    bool TypeInto(const std::string& box, const std::string& text)
-    {
-        std::vector<std::string> steps{"click-on", box, "key", "ctrl+a", "key", "BackSpace"};
-        if (!text.empty())
-            steps.insert(steps.end(), {"type", text});
-        return m_session->Drive(steps);
-    }
-
     std::string Stored(const char* key) const
     {
         const QSettings settings(QString::fromStdString(m_configHome + "/Quorvane/Quorvane.conf"),
@@ -87,9 +58,6 @@ protected:
         return settings.value(key).toString().toStdString();
     }
 
-    std::unique_ptr<SoundServer> m_sound;
-    std::unique_ptr<TimeChangeProbe> m_probe;
-    std::unique_ptr<PlayerSession> m_session;
 };
 
 TEST_P(PlayOnStartTest, TheSecondStartPlaysByItselfOnlyWithEverythingRemembered)

@@ -47,20 +47,6 @@ size_t HeapInUse()
 #endif
 }
 
-// A loopback port nobody listens on.
-int UnusedPort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
 std::string Address(const DemoServer& server, const std::string& mount, const std::string& password)
 {
     return "http://" + EscapeUserInfo(server.login()) + ":" + EscapeUserInfo(password) + "@127.0.0.1:" +

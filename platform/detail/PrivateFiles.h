@@ -57,6 +57,13 @@ DWORD CheckPrivateFile(const PrivateFolder& folder, const std::string& name, con
 DWORD WritePrivateFile(const PrivateFolder& folder, const std::string& name, const void* bytes, std::size_t size,
                        bool replace);
 
+// What a failed open or mkdir of name in dirFd (errno error) comes to: a
+// symbolic link and a thing that is not what was asked for are told apart.
+DWORD OpenFailure(int error, int dirFd, const char* name);
+// The checks every open folder of ours passes: a folder, ours, and neither
+// group nor others may write to it.
+DWORD CheckPrivateFolder(int fd);
+
 // A path in the local file-name encoding, as text.
 CString FromLocal(const std::string& path);
 

@@ -38,6 +38,9 @@ int CountRequests(const DemoServer& server, const std::string& login, int status
 // characters that would end or move it escaped.
 std::string EscapeUserInfo(const std::string& text);
 
+// A loopback port nobody listens on.
+int UnusedPort();
+
 // Standard output of a shell command, and its exit status when asked.
 std::string CommandOutput(const std::string& command, int* status = nullptr);
 std::string ShellQuoted(const std::string& text);
