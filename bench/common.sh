@@ -51,3 +51,17 @@ start_sound_server() {
   echo "bench: the sound server did not start" >&2
   exit 1
 }
+
+# Stops what start_sound_server and the demo server started in $work, and
+# removes $work unless BENCH_KEEP is set.
+work=""
+pulse_pid=""
+cleanup() {
+  [ -n "$work" ] || return 0
+  bash "$ROOT/tools/demo-server.sh" stop --dir "$work/server" >/dev/null 2>&1 || true
+  if [ -n "$pulse_pid" ]; then
+    kill "$pulse_pid" 2>/dev/null || true
+    wait "$pulse_pid" 2>/dev/null || true
+  fi
+  if [ -n "${BENCH_KEEP:-}" ]; then echo "bench: work folder kept: $work" >&2; else rm -rf "$work"; fi
+}

@@ -64,12 +64,6 @@ if [ "${1:-}" = "--in-private-network" ] || [ "${1:-}" = "--serve" ]; then
   [ "$1" = "--in-private-network" ] && ip link set lo up
   work="$(mktemp -d /tmp/quorvane-outage.XXXXXX)"
   chmod 755 "$work"
-  pulse_pid=""
-  cleanup() {
-    bash "$ROOT/tools/demo-server.sh" stop --dir "$work/server" >/dev/null 2>&1 || true
-    if [ -n "$pulse_pid" ]; then kill "$pulse_pid" 2>/dev/null || true; wait "$pulse_pid" 2>/dev/null || true; fi
-    if [ -n "${BENCH_KEEP:-}" ]; then echo "bench: work folder kept: $work" >&2; else rm -rf "$work"; fi
-  }
   trap cleanup EXIT
   trap 'exit 130' INT TERM
   mkdir -p "$work/server"

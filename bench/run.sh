@@ -42,17 +42,6 @@ port_8000_in_use() {
 
 # Inside the private network (or on a free port 8000): sound server, stream
 # server, then the measurements on a virtual X display.
-work=""
-pulse_pid=""
-cleanup() {
-  [ -n "$work" ] || return 0
-  bash "$ROOT/tools/demo-server.sh" stop --dir "$work/server" >/dev/null 2>&1 || true
-  if [ -n "$pulse_pid" ]; then
-    kill "$pulse_pid" 2>/dev/null || true
-    wait "$pulse_pid" 2>/dev/null || true
-  fi
-  if [ -n "${BENCH_KEEP:-}" ]; then echo "bench: work folder kept: $work" >&2; else rm -rf "$work"; fi
-}
 
 serve_and_measure() {
   work="$(mktemp -d /tmp/quorvane-bench.XXXXXX)"
