@@ -45,3 +45,16 @@ std::vector<std::uint8_t> OggHeaderPackets::DecodingKey() const
         key.insert(key.end(), m_packets[2].begin(), m_packets[2].end());
     return key;
 }
+
+std::uint32_t OggHeaderPackets::SampleRate(const OggPage& firstPage)
+{
+    const std::uint8_t* body = firstPage.Body();
+    const std::size_t size = firstPage.BodySize();
+    // Vorbis identification header: type 1, "vorbis", version, channels, rate.
+    if (size >= 16 && body[0] == 1 && std::memcmp(body + 1, "vorbis", 6) == 0)
+        return body[12] | (body[13] << 8) | (body[14] << 16) | (static_cast<std::uint32_t>(body[15]) << 24);
+    // Opus counts its granule at 48 kHz whatever the input rate was.
+    if (size >= 8 && std::memcmp(body, "OpusHead", 8) == 0)
+        return 48000;
+    return 0;
+}

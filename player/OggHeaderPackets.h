@@ -14,6 +14,10 @@ public:
     // and setup (the comment header changes with the titles and is left out).
     std::vector<std::uint8_t> DecodingKey() const;
 
+    // The rate of the granule positions of a chain, read from its first page
+    // (the identification header); 0 for a codec it does not know.
+    static std::uint32_t SampleRate(const OggPage& firstPage);
+
 private:
     std::size_t Needed() const;
 

@@ -6,13 +6,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The server counts as gone after this long without a page (longer than the
-// pauses between the clumps a live source sends), once the engine has read
-// everything and has less than kEngineLow of audio left: its time stands still
-// when reading stops, although it still holds up to 2 s of sound to play. The
-// server counts as back after kPagesToRejoin new audio pages.
+// The server counts as gone once the engine has read everything and no page
+// has come for this long: longer than the pauses between the clumps a live
+// source sends, shorter than the sound the engine holds beyond what it has
+// read. It counts as back after kPagesToRejoin new audio pages.
 constexpr auto kLiveSilence = 2000ms;
-constexpr auto kEngineLow = 2500ms;
 // What the engine is given before it starts when the server sends less at
 // once, unless that would keep it waiting longer than kLongestStartWait after
 // the start (the press of play must be answered by sound well within 5 s).
@@ -38,7 +36,6 @@ void StreamFeed::Reset()
     m_collecting.clear();
     m_inHeaders = false;
     m_splicer.Reset();
-    m_playout.Reset();
     m_out.clear();
     m_outPosition = 0;
     m_position = 0;
@@ -147,7 +144,6 @@ void StreamFeed::Opened()
     std::lock_guard<std::mutex> guard(m_lock);
     // The engine reads from the start: the current chain's headers come first.
     m_splicer.Reset();
-    m_playout.Reset();
     m_out.clear();
     m_outPosition = 0;
     m_position = 0;
@@ -235,13 +231,10 @@ bool StreamFeed::FillFromCacheLocked()
 
 void StreamFeed::OutputLocked(const std::vector<OggPage>& pages)
 {
-    const auto now = std::chrono::steady_clock::now();
     m_out.clear();
     m_outPosition = 0;
-    for (const OggPage& page : pages) {
-        m_playout.Fed(page, now);
+    for (const OggPage& page : pages)
         m_out.insert(m_out.end(), page.Bytes().begin(), page.Bytes().end());
-    }
 }
 
 // Caught up, and the server has gone quiet or could not be reached at all:
@@ -252,11 +245,7 @@ bool StreamFeed::CacheWantedLocked() const
         return false;
     if (m_cacheOffered)
         return true;
-    // Pages come in clumps a second or two apart: a quiet server matters only
-    // once the engine is about to run out of what it was given.
-    const auto now = std::chrono::steady_clock::now();
-    return m_splicer.Started() && now - m_lastLivePage > kLiveSilence &&
-           (!m_playout.Known() || m_playout.Ahead(now) < kEngineLow);
+    return m_splicer.Started() && std::chrono::steady_clock::now() - m_lastLivePage > kLiveSilence;
 }
 
 // A server whose channel has only just begun sends little on connecting, and
@@ -267,7 +256,7 @@ bool StreamFeed::LeadGatheredLocked()
     if (std::chrono::steady_clock::now() - m_started >= kLongestStartWait)
         return m_leadGathered = true;
     const std::vector<OggPage>& headers = m_headers.empty() ? m_collecting : m_headers;
-    const std::uint32_t rate = headers.empty() ? 0 : PlayoutClock::SampleRate(headers.front());
+    const std::uint32_t rate = headers.empty() ? 0 : OggHeaderPackets::SampleRate(headers.front());
     std::int64_t first = -1;
     std::int64_t last = -1;
     for (const Entry& entry : m_queue) {

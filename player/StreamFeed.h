@@ -1,7 +1,7 @@
 #pragma once
+#include "player/OggHeaderPackets.h"
 #include "player/OggPage.h"
 #include "player/OggStreamSplicer.h"
-#include "player/PlayoutClock.h"
 #include "player/ChannelCache.h"
 
 #include <chrono>
@@ -101,7 +101,6 @@ private:
     std::function<void(bool)> m_cacheUseChanged;
 
     OggStreamSplicer m_splicer;
-    PlayoutClock m_playout;
     std::vector<std::uint8_t> m_out;
     std::size_t m_outPosition = 0;
     std::uint64_t m_position = 0;

@@ -609,10 +609,11 @@ TEST_F(DiskCacheTest, ARefusedCacheFolderLeavesTheCacheInMemory)
         ASSERT_TRUE(PollUntil([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
         ASSERT_TRUE(PollUntil([&] { return player.CacheBytes() > 40000; }, 20000ms));
 
-        // The server freezes: the cache in memory plays on.
+        // The server freezes: what it sent ahead plays first (its burst on
+        // connecting can be 16 s of this stream), then the cache in memory.
         ASSERT_EQ(kill(PidFrom(icecastPid), SIGSTOP), 0);
         const Clock::time_point frozen = Clock::now();
-        EXPECT_TRUE(PollUntil([&] { return player.PlayingFromCache(); }, 15000ms));
+        EXPECT_TRUE(PollUntil([&] { return player.PlayingFromCache(); }, 25000ms));
         std::this_thread::sleep_for(2s);
         EXPECT_LT(timeLine.LongestGapSince(frozen), 2s) << "the engine's time stood still";
         ASSERT_EQ(kill(PidFrom(icecastPid), SIGCONT), 0);
