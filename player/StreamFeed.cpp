@@ -256,18 +256,25 @@ bool StreamFeed::LeadGatheredLocked()
     if (std::chrono::steady_clock::now() - m_started >= kLongestStartWait)
         return m_leadGathered = true;
     const std::vector<OggPage>& headers = m_headers.empty() ? m_collecting : m_headers;
-    const std::uint32_t rate = headers.empty() ? 0 : OggHeaderPackets::SampleRate(headers.front());
-    std::int64_t first = -1;
-    std::int64_t last = -1;
+    std::uint32_t rate = headers.empty() ? 0 : OggHeaderPackets::SampleRate(headers.front());
+    // Summed page by page: a source that loops a file begins a new chain, and
+    // its timeline anew, every time round.
+    double seconds = 0;
+    std::int64_t previous = -1;
     for (const Entry& entry : m_queue) {
-        if (entry.header || entry.page.Granule() <= 0)
+        if (entry.page.IsFirst()) {
+            rate = OggHeaderPackets::SampleRate(entry.page);
+            previous = -1;
             continue;
-        if (first < 0)
-            first = entry.page.Granule();
-        last = entry.page.Granule();
+        }
+        const std::int64_t granule = entry.page.Granule();
+        if (entry.header || granule <= 0 || rate == 0)
+            continue;
+        if (previous >= 0 && granule > previous && granule - previous <= static_cast<std::int64_t>(rate) * 10)
+            seconds += static_cast<double>(granule - previous) / rate;
+        previous = granule;
     }
-    const std::chrono::duration<double> queued(rate > 0 && first >= 0 ? double(last - first) / rate : 0.0);
-    return m_leadGathered = queued >= kStartLead;
+    return m_leadGathered = std::chrono::duration<double>(seconds) >= kStartLead;
 }
 
 bool StreamFeed::FillLocked()

@@ -4,11 +4,13 @@
 #include "player/OggPageSplitter.h"
 #include "player/OggStreamSplicer.h"
 #include "player/PageCache.h"
+#include "player/StreamFeed.h"
 #include "support/ServerProbe.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
@@ -334,4 +336,67 @@ TEST_F(OggSpliceTest, CacheKeepsTheNewestSegmentsEachWithHeadersAndLoopsAsOneStr
     for (const OggPage& page : out)
         chains += page.IsFirst() ? 1 : 0;
     EXPECT_EQ(chains, 1) << "the loop began a new stream";
+}
+
+// What the engine gets at the start. A server that has run a while sends many
+// seconds at once, and the engine starts on them at once, even when they span
+// the loop of a file (where the timeline begins anew); a channel that has only
+// just begun sends a second or two, and the engine is kept waiting a little for
+// more, so that the pauses between the source's clumps do not starve it.
+TEST_F(OggSpliceTest, TheFirstReadWaitsOnlyWhenTheServerSentLittle)
+{
+    const std::vector<OggPage>& file = *s_other;
+    const std::size_t headers = HeaderCount(file);
+    const double total = static_cast<double>(file.back().Granule()) / 44100;
+    // Pages of the file's audio from one moment to another, in seconds.
+    const auto audio = [&](double from, double to) {
+        std::vector<OggPage> pages;
+        for (std::size_t i = headers; i < file.size(); ++i) {
+            const double at = static_cast<double>(file[i].Granule()) / 44100;
+            if (at > from && at <= to)
+                pages.push_back(file[i]);
+        }
+        return pages;
+    };
+    const auto firstRead = [](StreamFeed& feed) {
+        return std::async(std::launch::async, [&feed] {
+            void* data = nullptr;
+            std::uint64_t size = 0;
+            StreamFeed::OpenCallback(&feed, &data, &size);
+            unsigned char buffer[4096];
+            return StreamFeed::ReadCallback(data, buffer, sizeof buffer);
+        });
+    };
+    const struct {
+        const char* what;
+        std::vector<std::vector<OggPage>> sent; // header pages and audio, as the server sent them
+        bool atOnce;
+    } cases[] = {
+        {"six seconds", {std::vector<OggPage>(file.begin(), file.begin() + headers), audio(10, 16)}, true},
+        {"six seconds across the file's loop",
+         {std::vector<OggPage>(file.begin(), file.begin() + headers), audio(total - 3, total),
+          std::vector<OggPage>(file.begin(), file.begin() + headers), audio(0, 3)},
+         true},
+        {"two seconds", {std::vector<OggPage>(file.begin(), file.begin() + headers), audio(10, 12)}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        StreamFeed feed(std::make_shared<PageCache>());
+        feed.Reset();
+        for (const std::vector<OggPage>& pages : c.sent)
+            for (const OggPage& page : pages)
+                feed.PushLive(page, false);
+        auto read = firstRead(feed);
+        if (c.atOnce) {
+            EXPECT_EQ(read.wait_for(std::chrono::milliseconds(1500)), std::future_status::ready)
+                << "the engine was kept waiting";
+        } else {
+            EXPECT_EQ(read.wait_for(std::chrono::milliseconds(1000)), std::future_status::timeout)
+                << "the engine started on too little";
+            // Not for long: the press of play is answered within seconds.
+            EXPECT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        }
+        feed.Quit();
+        EXPECT_GT(read.get(), 0);
+    }
 }
