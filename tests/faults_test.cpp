@@ -469,23 +469,8 @@ TEST_F(StreamFaultsTest, FiveHundredRapidClicksAcrossTheTransportLeaveAWorkingWi
 }
 
 // Faults of the user's files, no server needed.
-class UserFileFaultsTest : public MainWindowTest {
+class UserFileFaultsTest : public BoxRecordingTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        platform::detail::SetMessageBoxObserver([this](const MessageBoxRecord& box) {
-            m_boxes.push_back(box);
-            return true;
-        });
-    }
-
-    void TearDown() override
-    {
-        platform::detail::SetMessageBoxObserver(nullptr);
-        MainWindowTest::TearDown();
-    }
-
     // The one box that must have come, naming the file and the reason.
     void ExpectOneSaveBox(const std::string& file, DWORD reason)
     {
@@ -496,8 +481,6 @@ protected:
         EXPECT_EQ(m_boxes[0].type, MB_OK | MB_ICONERROR);
         EXPECT_NE(m_boxes[0].owner, nullptr) << "the box stands over the window";
     }
-
-    std::vector<MessageBoxRecord> m_boxes;
 
     std::string SettingsPath() const { return SettingsFolder() + "/" + ToUtf8(AfxGetAppName()) + ".conf"; }
     std::string SettingsFolder() const { return m_configHome + "/Quorvane"; }

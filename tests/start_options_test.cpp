@@ -22,7 +22,6 @@
 
 namespace fs = std::filesystem;
 using platform::detail::MenuItemRecord;
-using platform::detail::MessageBoxRecord;
 
 namespace {
 
@@ -45,22 +44,12 @@ void PrintTo(const MenuEntry& shown, std::ostream* out)
 
 } // namespace
 
-class StartOptionsTest : public MainWindowTest {
+class StartOptionsTest : public BoxRecordingTest {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        platform::detail::SetMessageBoxObserver([this](const MessageBoxRecord& box) {
-            m_boxes.push_back(box);
-            return true;
-        });
-    }
-
     void TearDown() override
     {
-        platform::detail::SetMessageBoxObserver(nullptr);
         platform::detail::SetMenuChooser(nullptr);
-        MainWindowTest::TearDown();
+        BoxRecordingTest::TearDown();
     }
 
     // Opens the window menu with the context-menu key as the user would and
@@ -103,7 +92,6 @@ protected:
 
     std::string EntryFile() const { return m_configHome + "/autostart/quorvane.desktop"; }
 
-    std::vector<MessageBoxRecord> m_boxes;
 };
 
 // Above the About entry, which stays last after its separator; each check mark

@@ -121,20 +121,25 @@ void ChannelServerTest::TearDownTestSuite()
     ChannelServer() = nullptr;
 }
 
-void ChannelServerTest::SetUp()
+void BoxRecordingTest::SetUp()
 {
     MainWindowTest::SetUp();
-    ASSERT_NE(ChannelServer(), nullptr) << g_channelServerError;
-    if (!ChannelServer()->running())
-        ChannelServer()->start();
     platform::detail::SetMessageBoxObserver([this](const platform::detail::MessageBoxRecord& box) {
         m_boxes.push_back(box);
         return true;
     });
 }
 
-void ChannelServerTest::TearDown()
+void BoxRecordingTest::TearDown()
 {
     platform::detail::SetMessageBoxObserver(nullptr);
     MainWindowTest::TearDown();
+}
+
+void ChannelServerTest::SetUp()
+{
+    BoxRecordingTest::SetUp();
+    ASSERT_NE(ChannelServer(), nullptr) << g_channelServerError;
+    if (!ChannelServer()->running())
+        ChannelServer()->start();
 }

@@ -61,15 +61,20 @@ bool WatchdogArmed(CQuorvaneDlg& dlg);
 // the tests of one suite; null when it could not start.
 DemoServer*& ChannelServer();
 
-class ChannelServerTest : public MainWindowTest {
+// Message boxes are recorded in m_boxes instead of shown.
+class BoxRecordingTest : public MainWindowTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::vector<platform::detail::MessageBoxRecord> m_boxes;
+};
+
+class ChannelServerTest : public BoxRecordingTest {
 protected:
     static void SetUpTestSuite();
     static void TearDownTestSuite();
     // Fails the test when the server could not start (a throw from the suite's
     // set-up would only mark the tests skipped), and brings a stopped one back.
-    // Message boxes are recorded in m_boxes instead of shown.
     void SetUp() override;
-    void TearDown() override;
-
-    std::vector<platform::detail::MessageBoxRecord> m_boxes;
 };
