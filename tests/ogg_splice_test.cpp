@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <set>
+#include <stdexcept>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -92,10 +95,22 @@ std::vector<OggPage> CutInsidePackets(const std::vector<OggPage>& pages)
     return out;
 }
 
+// A folder of this process's own: test programs run side by side.
+const std::string& WorkDir()
+{
+    static const std::string dir = [] {
+        std::string pattern = testing::TempDir() + "ogg-splice-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        return pattern + "/";
+    }();
+    return dir;
+}
+
 // Noise, so that pages are full and packets cross page boundaries.
 std::string Encode(const std::string& name, const char* quality)
 {
-    const std::string dir = testing::TempDir();
+    const std::string& dir = WorkDir();
     const std::string wav = dir + name + ".wav";
     const std::string ogg = dir + name + ".ogg";
     int status = -1;
@@ -119,6 +134,8 @@ protected:
         delete s_main;
         delete s_other;
         delete s_cut;
+        std::error_code ignored;
+        std::filesystem::remove_all(WorkDir(), ignored);
     }
     static std::vector<OggPage>* s_main;
     static std::vector<OggPage>* s_other;
@@ -149,7 +166,7 @@ struct Piece {
 
 TEST_F(OggSpliceTest, SplitterFindsEveryPageWhateverTheChunksAndSkipsDamage)
 {
-    const Bytes clean = ReadFile(testing::TempDir() + "main.ogg");
+    const Bytes clean = ReadFile(WorkDir() + "main.ogg");
     ASSERT_GT(s_main->size(), 20u);
     std::size_t total = 0;
     for (const OggPage& page : *s_main)
@@ -187,7 +204,7 @@ TEST_F(OggSpliceTest, SplitterFindsEveryPageWhateverTheChunksAndSkipsDamage)
 TEST_F(OggSpliceTest, SwitchesBetweenSourcesGiveOneValidStream)
 {
     // The cut stream itself is valid to the reference tools.
-    const std::string cutPath = testing::TempDir() + "cut.ogg";
+    const std::string cutPath = WorkDir() + "cut.ogg";
     WriteFile(cutPath, *s_cut);
     int cutStatus = -1;
     const std::string cutReport = CommandOutput("ogginfo '" + cutPath + "' 2>&1", &cutStatus);
@@ -266,7 +283,7 @@ TEST_F(OggSpliceTest, SwitchesBetweenSourcesGiveOneValidStream)
             EXPECT_NE(serials[0], serials[1]);
         }
 
-        const std::string path = testing::TempDir() + "spliced" + std::to_string(index++) + ".ogg";
+        const std::string path = WorkDir() + "spliced" + std::to_string(index++) + ".ogg";
         WriteFile(path, out);
         int status = -1;
         const std::string report = CommandOutput("ogginfo '" + path + "' 2>&1", &status);
@@ -326,7 +343,7 @@ TEST_F(OggSpliceTest, CacheKeepsTheNewestSegmentsEachWithHeadersAndLoopsAsOneStr
         lastGranule = std::max(lastGranule, page.Granule());
     out.push_back(OggPage::Closing(splicer.OutputSerial(), out.back().Sequence() + 1, lastGranule,
                                    out.back().EndsInsidePacket(), true));
-    const std::string path = testing::TempDir() + "looped.ogg";
+    const std::string path = WorkDir() + "looped.ogg";
     WriteFile(path, out);
     int status = -1;
     const std::string report = CommandOutput("ogginfo '" + path + "' 2>&1", &status);
