@@ -27,7 +27,7 @@ void StreamFeed::Reset()
     m_cacheOffered = false;
     m_cacheRefused = false;
     m_lastLivePage = std::chrono::steady_clock::now();
-    m_started = std::chrono::steady_clock::now();
+    m_startedAt = std::chrono::steady_clock::now();
     m_leadGathered = false;
     m_quit = false;
     m_queue.clear();
@@ -253,7 +253,7 @@ bool StreamFeed::CacheWantedLocked() const
 // those out, or once the start has waited as long as it may.
 bool StreamFeed::LeadGatheredLocked()
 {
-    if (std::chrono::steady_clock::now() - m_started >= kLongestStartWait)
+    if (std::chrono::steady_clock::now() - m_startedAt >= kLongestStartWait)
         return m_leadGathered = true;
     const std::vector<OggPage>& headers = m_headers.empty() ? m_collecting : m_headers;
     std::uint32_t rate = headers.empty() ? 0 : OggHeaderPackets::SampleRate(headers.front());

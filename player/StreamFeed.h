@@ -96,7 +96,7 @@ private:
     bool m_cacheRefused = false;
     int m_livePagesWaiting = 0;
     std::chrono::steady_clock::time_point m_lastLivePage = std::chrono::steady_clock::now();
-    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point m_startedAt = std::chrono::steady_clock::now();
     bool m_leadGathered = false;
     std::function<void(bool)> m_cacheUseChanged;
 

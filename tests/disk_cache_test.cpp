@@ -7,6 +7,7 @@
 #include "player/StreamFetcher.h"
 #include "player/StreamPlayer.h"
 #include "support/DemoServer.h"
+#include "support/EngineEvents.h"
 #include "support/ServerProbe.h"
 #include "support/TempUserFolders.h"
 
@@ -34,55 +35,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
-
-// Every time change of the engine, with when it came.
-struct TimeLine {
-    std::mutex lock;
-    std::vector<Clock::time_point> changes;
-    std::atomic<long long> engineTimeMs{0}; // the last time the engine reported
-    static void Callback(const libvlc_event_t* event, void* data)
-    {
-        auto* self = static_cast<TimeLine*>(data);
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->changes.push_back(Clock::now());
-        self->engineTimeMs = event->u.media_player_time_changed.new_time;
-    }
-    std::size_t Count()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return changes.size();
-    }
-    // The longest stretch without a change from a moment until now.
-    Clock::duration LongestGapSince(Clock::time_point from)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        Clock::time_point last = from;
-        Clock::duration longest{};
-        for (Clock::time_point t : changes) {
-            if (t < from)
-                continue;
-            longest = std::max(longest, t - last);
-            last = t;
-        }
-        return std::max(longest, Clock::now() - last);
-    }
-};
-
-struct CacheUse {
-    std::atomic<int> onCache{0};
-    std::atomic<int> offCache{0};
-    static void Callback(bool on, void* data)
-    {
-        auto* self = static_cast<CacheUse*>(data);
-        (on ? self->onCache : self->offCache)++;
-    }
-};
-
-std::string Address(const DemoServer& server, const std::string& mount, const std::string& password)
-{
-    return "http://" + EscapeUserInfo(server.login()) + ":" + EscapeUserInfo(password) + "@127.0.0.1:" +
-           std::to_string(server.port()) + mount;
-}
 
 Bytes ReadBytes(const std::string& path)
 {
@@ -162,13 +114,6 @@ std::uintmax_t SizeOfFiles(const std::string& top)
     return total;
 }
 
-pid_t PidFrom(const std::string& pidFile)
-{
-    pid_t pid = 0;
-    std::ifstream(pidFile) >> pid;
-    return pid;
-}
-
 class DiskCacheTest : public TempUserFolders {
 protected:
     static void SetUpTestSuite() { s_server = new DemoServer(); }
@@ -199,7 +144,7 @@ DemoServer* DiskCacheTest::s_server = nullptr;
 TEST_F(DiskCacheTest, ThePlayerRecordsPrivateSegmentsThatPlayOnTheirOwnAndAFreshPlayerPlaysThemWhileTheServerIsDown)
 {
     const std::string mount = "/pub1.ogg";
-    const std::string address = Address(*s_server, mount, s_server->password());
+    const std::string address = ListenerAddress(*s_server, mount, s_server->password());
     StreamPlayer::CacheOptions options;
     options.segmentBytes = 16 << 10; // a few segment files within seconds
     {
@@ -283,7 +228,7 @@ TEST_F(DiskCacheTest, ARefusedLoginOrAnEmptyCacheNeverPlaysAtTheStart)
         StreamPlayer recorder;
         TimeLine timeLine;
         recorder.AttachTimeChanged(TimeLine::Callback, &timeLine);
-        recorder.Open(Address(*s_server, mount, s_server->password()).c_str());
+        recorder.Open(ListenerAddress(*s_server, mount, s_server->password()).c_str());
         recorder.Play();
         ASSERT_TRUE(PollUntil([&] { return recorder.CacheBytes() > 80000; }, 20000ms));
     }
@@ -292,7 +237,7 @@ TEST_F(DiskCacheTest, ARefusedLoginOrAnEmptyCacheNeverPlaysAtTheStart)
         std::function<std::string()> address;
     } cases[] = {
         {"the server refuses the password (401)",
-         [&] { return Address(*s_server, mount, "not-the-password"); }},
+         [&] { return ListenerAddress(*s_server, mount, "not-the-password"); }},
         {"nothing cached of the channel and its server down",
          [&] { return "http://bar%2F7:pw@127.0.0.1:" + std::to_string(UnusedPort()) + mount; }},
     };
@@ -324,8 +269,8 @@ TEST_F(DiskCacheTest, TheCapHoldsForAllChannelsTogetherAndTheOldestGoFirst)
     StreamPlayer::CacheOptions options;
     options.maxBytes = cap;
     options.segmentBytes = 12 << 10;
-    const std::string first = Address(*s_server, "/pub2.ogg", s_server->password());
-    const std::string second = Address(*s_server, "/shop.ogg", s_server->password());
+    const std::string first = ListenerAddress(*s_server, "/pub2.ogg", s_server->password());
+    const std::string second = ListenerAddress(*s_server, "/shop.ogg", s_server->password());
     const std::string firstChannel = fs::path(ChannelFolder(first)).filename();
     const std::string secondChannel = fs::path(ChannelFolder(second)).filename();
 
@@ -604,7 +549,7 @@ TEST_F(DiskCacheTest, ARefusedCacheFolderLeavesTheCacheInMemory)
         StreamPlayer player;
         EXPECT_FALSE(player.CacheOnDisk());
         player.AttachTimeChanged(TimeLine::Callback, &timeLine);
-        player.Open(Address(*s_server, "/outlet.ogg", s_server->password()).c_str());
+        player.Open(ListenerAddress(*s_server, "/outlet.ogg", s_server->password()).c_str());
         player.Play();
         ASSERT_TRUE(PollUntil([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
         ASSERT_TRUE(PollUntil([&] { return player.CacheBytes() > 40000; }, 20000ms));

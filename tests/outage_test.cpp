@@ -3,6 +3,7 @@
 // back on the live stream once the server is, with nobody touching anything.
 #include "player/StreamPlayer.h"
 #include "support/DemoServer.h"
+#include "support/EngineEvents.h"
 #include "support/ServerProbe.h"
 #include "support/SoundServer.h"
 
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -22,53 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-
-// Every time change, with when it came.
-struct TimeLine {
-    std::mutex lock;
-    std::vector<Clock::time_point> changes;
-    static void Callback(const libvlc_event_t*, void* data)
-    {
-        auto* self = static_cast<TimeLine*>(data);
-        std::lock_guard<std::mutex> guard(self->lock);
-        self->changes.push_back(Clock::now());
-    }
-    std::size_t Count()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return changes.size();
-    }
-    // The longest stretch without a change between two moments.
-    Clock::duration LongestGap(Clock::time_point from, Clock::time_point to)
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        Clock::time_point last = from;
-        Clock::duration longest{};
-        for (Clock::time_point t : changes) {
-            if (t < from || t > to)
-                continue;
-            longest = std::max(longest, t - last);
-            last = t;
-        }
-        return std::max(longest, to - last);
-    }
-};
-
-
-
-std::string Address(const DemoServer& server, const std::string& login, const std::string& password,
-                    const std::string& mount)
-{
-    return "http://" + EscapeUserInfo(login) + ":" + EscapeUserInfo(password) + "@127.0.0.1:" + std::to_string(server.port()) +
-           mount;
-}
-
-pid_t PidFrom(const std::string& pidFile)
-{
-    pid_t pid = 0;
-    std::ifstream(pidFile) >> pid;
-    return pid;
-}
 
 // Listener requests of a login with a status, as the server logged them.
 int Requests(const DemoServer& server, const std::string& login, const std::string& status)
@@ -94,7 +47,7 @@ protected:
     void StartPlaying(StreamPlayer& player, TimeLine& timeLine, const std::string& mount)
     {
         player.AttachTimeChanged(TimeLine::Callback, &timeLine);
-        player.Open(Address(*s_server, s_server->login(), s_server->password(), mount).c_str());
+        player.Open(ListenerAddress(*s_server, mount, s_server->password()).c_str());
         player.Play();
         ASSERT_TRUE(PollUntil([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
         ASSERT_TRUE(PollUntil([&] { return player.CacheBytes() > 40000; }, 20000ms));
@@ -112,14 +65,6 @@ DemoServer* OutageTest::s_server = nullptr;
 // decides how far ahead the engine is.
 TEST_F(OutageTest, AServerThatKeepsSendingIsNeverTakenForGone)
 {
-    struct CacheUse {
-        std::atomic<int> onCache{0};
-        static void Callback(bool on, void* data)
-        {
-            if (on)
-                ++static_cast<CacheUse*>(data)->onCache;
-        }
-    };
     // Time passes as the sound is played, as on a desktop.
     SoundServer sound;
     for (int start = 0; start < 4; ++start) {
@@ -129,7 +74,7 @@ TEST_F(OutageTest, AServerThatKeepsSendingIsNeverTakenForGone)
         StreamPlayer player;
         player.AttachCacheUseChanged(CacheUse::Callback, &cacheUse);
         player.AttachTimeChanged(TimeLine::Callback, &timeLine);
-        player.Open(Address(*s_server, s_server->login(), s_server->password(), "/pub1.ogg").c_str());
+        player.Open(ListenerAddress(*s_server, "/pub1.ogg", s_server->password()).c_str());
         player.Play();
         ASSERT_TRUE(PollUntil([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
         const Clock::time_point playing = Clock::now();
@@ -208,7 +153,7 @@ TEST_F(OutageTest, LoginRemovedDuringAnOutageIsAskedAtASlowPaceAndTheMusicGoesOn
     TimeLine timeLine;
     StreamPlayer player;
     player.AttachTimeChanged(TimeLine::Callback, &timeLine);
-    player.Open(Address(*s_server, login, password, "/outlet.ogg").c_str());
+    player.Open(ListenerAddress(*s_server, "/outlet.ogg", password, login).c_str());
     player.Play();
     ASSERT_TRUE(PollUntil([&] { return timeLine.Count() > 0 && player.Live(); }, 8000ms));
     ASSERT_TRUE(PollUntil([&] { return player.CacheBytes() > 40000; }, 20000ms));

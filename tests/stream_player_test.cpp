@@ -47,12 +47,6 @@ size_t HeapInUse()
 #endif
 }
 
-std::string Address(const DemoServer& server, const std::string& mount, const std::string& password)
-{
-    return "http://" + EscapeUserInfo(server.login()) + ":" + EscapeUserInfo(password) + "@127.0.0.1:" +
-           std::to_string(server.port()) + mount;
-}
-
 class StreamPlayerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_server = new DemoServer(); }
@@ -73,7 +67,7 @@ TEST_F(StreamPlayerTest, RightCredentialsPlayAndTimeAdvances)
     TimeChanges changes;
     StreamPlayer player;
     player.AttachTimeChanged(TimeChanges::Callback, &changes);
-    player.Open(Address(*s_server, "/pub1.ogg", s_server->password()).c_str());
+    player.Open(ListenerAddress(*s_server, "/pub1.ogg", s_server->password()).c_str());
     player.Play();
     player.SetVolume(40);
     EXPECT_TRUE(PollUntil([&] { return changes.count >= 2; }, 5000ms));
@@ -86,7 +80,7 @@ TEST_F(StreamPlayerTest, WrongPasswordNeverPlaysAndIsNotRetriedEndlessly)
     {
         StreamPlayer player;
         player.AttachTimeChanged(TimeChanges::Callback, &changes);
-        player.Open(Address(*s_server, "/pub2.ogg", "not-the-password").c_str());
+        player.Open(ListenerAddress(*s_server, "/pub2.ogg", "not-the-password").c_str());
         player.Play();
         std::this_thread::sleep_for(6s);
     }
@@ -107,7 +101,7 @@ TEST_F(StreamPlayerTest, VolumeReachesTheEngine)
     player.SetVolume(37);
     EXPECT_TRUE(engineHolds(37)) << player.Volume();
 
-    player.Open(Address(*s_server, "/outlet.ogg", s_server->password()).c_str());
+    player.Open(ListenerAddress(*s_server, "/outlet.ogg", s_server->password()).c_str());
     player.Play();
     player.SetVolume(23);
     ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
@@ -117,7 +111,7 @@ TEST_F(StreamPlayerTest, VolumeReachesTheEngine)
         EXPECT_TRUE(engineHolds(volume)) << player.Volume();
     }
 
-    player.Open(Address(*s_server, "/pub1.ogg", s_server->password()).c_str());
+    player.Open(ListenerAddress(*s_server, "/pub1.ogg", s_server->password()).c_str());
     player.Play();
     changes.count = 0;
     ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
@@ -154,11 +148,11 @@ TEST_F(StreamPlayerTest, OpenWhilePlayingSwitchesStreams)
     StreamPlayer player;
     player.AttachTimeChanged(TimeChanges::Callback, &changes);
     const int pub3Closed = CountRequests(*s_server, s_server->login(), 200, "/pub3.ogg");
-    player.Open(Address(*s_server, "/pub3.ogg", s_server->password()).c_str());
+    player.Open(ListenerAddress(*s_server, "/pub3.ogg", s_server->password()).c_str());
     player.Play();
     ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
 
-    player.Open(Address(*s_server, "/shop.ogg", s_server->password()).c_str());
+    player.Open(ListenerAddress(*s_server, "/shop.ogg", s_server->password()).c_str());
     player.Play();
     player.SetVolume(100);
     // The server logs a listener when its connection ends: the first stream has ended.
@@ -176,7 +170,7 @@ TEST_F(StreamPlayerTest, PauseKeepsTheListenerConnectedAndASecondPauseResumes)
     StreamPlayer player;
     player.AttachTimeChanged(TimeChanges::Callback, &changes);
     const int closedBefore = CountRequests(*s_server, s_server->login(), 200, "/restaurant.ogg");
-    player.Open(Address(*s_server, "/restaurant.ogg", s_server->password()).c_str());
+    player.Open(ListenerAddress(*s_server, "/restaurant.ogg", s_server->password()).c_str());
     player.Play();
     ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
 
@@ -208,7 +202,7 @@ TEST_F(StreamPlayerTest, DestructionWhilePlayingStopsPlaybackAndCallbacks)
     {
         StreamPlayer player;
         player.AttachTimeChanged(TimeChanges::Callback, &changes);
-        player.Open(Address(*s_server, "/fitness.ogg", s_server->password()).c_str());
+        player.Open(ListenerAddress(*s_server, "/fitness.ogg", s_server->password()).c_str());
         player.Play();
         ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
     }
@@ -401,7 +395,7 @@ TEST_F(StreamPlayerTest, NowPlayingFollowsTheTitleTheStreamCarries)
 TEST_F(StreamPlayerTest, NowPlayingNeverRepeatsTheAddress)
 {
     StreamPlayer player;
-    const std::string address = Address(*s_server, "/pub3.ogg", s_server->password());
+    const std::string address = ListenerAddress(*s_server, "/pub3.ogg", s_server->password());
     player.Open(address.c_str());
     player.Play();
     TimeChanges changes;

@@ -190,3 +190,17 @@ int UnusedPort()
     close(fd);
     return ntohs(address.sin_port);
 }
+
+std::string ListenerAddress(const DemoServer& server, const std::string& mount, const std::string& password,
+                            const std::string& login)
+{
+    return "http://" + EscapeUserInfo(login.empty() ? server.login() : login) + ":" + EscapeUserInfo(password) +
+           "@127.0.0.1:" + std::to_string(server.port()) + mount;
+}
+
+pid_t PidFrom(const std::string& pidFile)
+{
+    pid_t pid = 0;
+    std::ifstream(pidFile) >> pid;
+    return pid;
+}

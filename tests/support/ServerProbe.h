@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // The logins listening to mountPath right now, one per connection.
@@ -37,6 +38,14 @@ int CountRequests(const DemoServer& server, const std::string& login, int status
 // A login or password as user information in a test's own addresses: the
 // characters that would end or move it escaped.
 std::string EscapeUserInfo(const std::string& text);
+
+// The address of mount with a listener's credentials (the demo login when
+// login is empty), as a test hands it to the player.
+std::string ListenerAddress(const DemoServer& server, const std::string& mount, const std::string& password,
+                            const std::string& login = {});
+
+// The process number written in a pid file, 0 when there is none.
+pid_t PidFrom(const std::string& pidFile);
 
 // A loopback port nobody listens on.
 int UnusedPort();
