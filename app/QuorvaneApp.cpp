@@ -1,6 +1,6 @@
 #include "app/QuorvaneApp.h"
 
-#include "platform/MediaControls.h"
+#include "services/MediaControls.h"
 #include "ui/QuorvaneDlg.h"
 
 CQuorvaneApp theApp;

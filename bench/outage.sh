@@ -40,7 +40,7 @@ if [ "${1:-}" != "--in-private-network" ] && [ "${1:-}" != "--measure" ]; then
   echo "bench: building the player in $BUILD" >&2
   cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF >/dev/null
   cmake --build "$BUILD" -j2 --target Quorvane >/dev/null
-  gcc -O2 -Wall -Wextra -shared -fPIC -o "$BUILD/timechange-probe.so" bench/timechange-probe.c -ldl
+  gcc -O2 -Wall -Wextra -shared -fPIC -o "$BUILD/timechange-probe.so" tests/support/timechange-probe.c -ldl
   # shellcheck disable=SC2046
   gcc -O2 -Wall -Wextra -o "$BUILD/engine-fetch-start" bench/engine-fetch-start.c $(pkg-config --cflags --libs libvlc)
   if [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then

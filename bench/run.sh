@@ -72,7 +72,7 @@ bash tools/install-deps.sh
 echo "bench: building the player in $BUILD" >&2
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j2 --target Quorvane >/dev/null
-gcc -O2 -Wall -Wextra -shared -fPIC -o "$BUILD/timechange-probe.so" bench/timechange-probe.c -ldl
+gcc -O2 -Wall -Wextra -shared -fPIC -o "$BUILD/timechange-probe.so" tests/support/timechange-probe.c -ldl
 
 if [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
   exec unshare --net bash "$ROOT/bench/run.sh" --in-private-network

@@ -2,7 +2,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/SecureMemory.h"
-#include "player/StreamAddressCredentials.h"
+#include "stream/StreamAddressCredentials.h"
 
 #include <vector>
 

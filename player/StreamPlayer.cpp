@@ -2,11 +2,11 @@
 
 #include "platform/CacheFolder.h"
 #include "platform/SecureMemory.h"
-#include "player/DiskPageCache.h"
-#include "player/PageCache.h"
-#include "player/SegmentStore.h"
-#include "player/StreamFeed.h"
-#include "player/StreamFetcher.h"
+#include "stream/DiskPageCache.h"
+#include "stream/PageCache.h"
+#include "stream/SegmentStore.h"
+#include "stream/StreamFeed.h"
+#include "stream/StreamFetcher.h"
 
 #include <iterator>
 

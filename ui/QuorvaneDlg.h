@@ -2,7 +2,7 @@
 // The main window: the one dialog of the player, owner of everything that lasts.
 #include "platform/CDialog.h"
 #include "platform/Controls.h"
-#include "platform/MediaControls.h"
+#include "services/MediaControls.h"
 #include "player/StreamPlayer.h"
 #include "ui/ButtonST.h"
 #include "ui/ListCtrlEx.h"

@@ -1,7 +1,7 @@
 // The window menu's start options: playing the remembered channel as soon as
 // the window opens, and being started by the desktop at login.
 #include "platform/CWinApp.h"
-#include "platform/DesktopStart.h"
+#include "services/DesktopStart.h"
 #include "platform/LastError.h"
 #include "player/FileProblemText.h"
 #include "player/StreamAddress.h"

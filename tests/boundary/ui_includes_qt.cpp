@@ -1,5 +1,5 @@
-// Compiled as the player's own code is (ui/, player/, app/): it must not find
-// Qt, which only platform/ may use. The build test expects this not to compile.
+// Compiled as a source of ui/ is: the window's code reaches Qt only through the
+// stand-in, so Qt's headers are not found here. Expected not to compile.
 #include "platform/CWnd.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 // The engine's time changes in the real player, seen from outside: the probe
-// of bench/timechange-probe.c preloaded into it writes a line for each start
+// of tests/support/timechange-probe.c preloaded into it writes a line for each start
 // of playback and each time change it delivers, with the wall-clock time.
 #include <chrono>
 #include <string>

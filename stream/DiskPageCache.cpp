@@ -1,0 +1,104 @@
+#include "stream/DiskPageCache.h"
+
+#include "stream/SegmentStore.h"
+
+#include <vector>
+
+namespace {
+
+// Holds one segment in memory at a time, read from its file when the one
+// before it has been played.
+class DiskCacheReader : public CacheReader {
+public:
+    DiskCacheReader(std::shared_ptr<SegmentStore> store, std::string channel)
+        : m_store(std::move(store)), m_channel(std::move(channel))
+    {
+    }
+
+    Step Next(OggPage* page, bool* jump) override
+    {
+        if (m_index < m_pages.size()) {
+            *jump = m_index == 0;
+            *page = m_pages[m_index++];
+            return Step::Page;
+        }
+        // Every segment tried in a row, and none would play.
+        if (m_failures > m_store->SegmentCount(m_channel))
+            return Step::Nothing;
+        m_wanted = m_store->NextSegment(m_channel, m_current);
+        if (m_wanted == 0)
+            m_wanted = m_store->NextSegment(m_channel, 0); // round again from the oldest
+        return m_wanted == 0 ? Step::Nothing : Step::NeedsLoad;
+    }
+
+    void Load() override
+    {
+        m_pages.clear();
+        m_index = 0;
+        m_current = m_wanted;
+        if (m_store->Read(m_wanted, &m_pages))
+            m_failures = 0;
+        else
+            ++m_failures;
+    }
+
+private:
+    std::shared_ptr<SegmentStore> m_store;
+    const std::string m_channel;
+    std::vector<OggPage> m_pages;
+    std::size_t m_index = 0;
+    std::uint64_t m_current = 0;
+    std::uint64_t m_wanted = 0;
+    std::size_t m_failures = 0;
+};
+
+} // namespace
+
+DiskPageCache::DiskPageCache(std::shared_ptr<SegmentStore> store, std::string channel)
+    : m_store(std::move(store)), m_channel(std::move(channel)), m_cutter(m_store->limits().segmentBytes)
+{
+}
+
+DiskPageCache::~DiskPageCache()
+{
+    if (m_segment)
+        m_store->End(m_segment);
+}
+
+void DiskPageCache::Add(const OggPage& page)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const SegmentCutter::Step step = m_cutter.Next(page);
+    if (step == SegmentCutter::Step::Skip)
+        return;
+    if (step == SegmentCutter::Step::StartSegment) {
+        if (m_segment)
+            m_store->End(m_segment);
+        m_segment = m_store->Begin(m_channel, m_cutter.Headers());
+    }
+    // What the disk could not take is lost: the next segment begins afresh.
+    if (!m_segment || !m_store->Append(m_segment, page)) {
+        m_segment = 0;
+        m_cutter.BreakSegment();
+    }
+}
+
+bool DiskPageCache::HasAudio() const
+{
+    return m_store->HasAudio(m_channel);
+}
+
+bool DiskPageCache::CheckAudio()
+{
+    return m_store->CheckAudio(m_channel);
+}
+
+std::size_t DiskPageCache::Bytes() const
+{
+    return m_store->Bytes(m_channel);
+}
+
+std::unique_ptr<CacheReader> DiskPageCache::ReadFromOldest() const
+{
+    return std::make_unique<DiskCacheReader>(m_store, m_channel);
+}
