@@ -1,16 +1,16 @@
 // Window objects (CWnd): a C++ object attached to a window handle for as long
-// as the window lives (Create, SubclassWindow) or standing in for one without
-// (FromHandle), and the window operations it offers: text, style, rectangles,
-// moving, focus, icons and messages.
+// as the window lives (Create, SubclassWindow), or one standing in for a
+// window that has none (FromHandle), and the window operations it offers:
+// text, style, rectangles, moving, focus, icons and messages.
 //
 // Not supported:
 // - detaching (Detach, UnsubclassWindow) and attaching without subclassing
 //   (Attach);
 // - temporary objects that go at idle time: FromHandle's object lives as long
 //   as its window;
-// - extended styles through the object (CreateEx, ModifyStyleEx), redrawing
-//   on style changes (SWP_FRAMECHANGED), ClientToScreen and MapWindowPoints;
-// - maximized and hidden states beyond IsIconic (IsZoomed, ShowWindow).
+// - extended styles through the object (CreateEx, ModifyStyleEx); a style
+//   change keeps the border (no SWP_FRAMECHANGED);
+// - ClientToScreen and MapWindowPoints; ShowWindow and IsZoomed.
 #include "platform/CWnd.h"
 
 #include "platform/detail/FrameExtents.h"

@@ -6,9 +6,10 @@
 // the messages it does not handle itself.
 //
 // Not supported; every other message answers 0:
-// - WM_ERASEBKGND erases nothing (widgets fill their own background);
-// - WM_NCHITTEST, WM_SETCURSOR, WM_ACTIVATE, WM_MOUSEACTIVATE, keyboard
-//   messages and WM_SYSKEYDOWN (Alt+F4 and Alt+Space are the window manager's);
+// - WM_ERASEBKGND erases nothing: the dialog erases its own background and
+//   buttons paint their whole face;
+// - WM_NCHITTEST, WM_SETCURSOR, WM_ACTIVATE, WM_MOUSEACTIVATE and keyboard
+//   messages (WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR);
 // - system commands other than SC_CLOSE, SC_MINIMIZE and SC_RESTORE
 //   (SC_MAXIMIZE, SC_MOVE, SC_SIZE, SC_KEYMENU do nothing);
 // - WM_GETICON and WM_GETMINMAXINFO.
