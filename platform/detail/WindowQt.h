@@ -35,8 +35,13 @@ const WindowClass* FindWindowClass(LPCWSTR name);
 // Called once at start-up, before any window is made.
 void RegisterWindowClasses();
 void RegisterDialogClass();
-void RegisterControlClasses();
 void RegisterListViewClass();
+// The controls: "button", "edit", "static" and "msctls_trackbar32".
+void RegisterControlClasses();
+void RegisterButtonClass();
+void RegisterEditClass();
+void RegisterStaticClass();
+void RegisterTrackbarClass();
 
 // The default handling that every class shares.
 LRESULT CommonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -160,6 +165,8 @@ namespace platform::detail {
 // The handle when it names a window that exists; null otherwise.
 WindowHandle* LiveWindow(HWND window);
 
+inline bool IsTopLevel(const WindowHandle* window) { return window->parent == nullptr; }
+
 // Makes the window and its widget, attaches object (if any) and sends
 // WM_NCCALCSIZE and WM_CREATE. rect is in the parent's client coordinates; for a
 // top-level window it is the client area in screen coordinates. Null when the
@@ -191,5 +198,11 @@ void NotifyParent(HWND control, UINT code);
 // The window menu: opens it at the global position (keyboard: at the window's
 // corner) and sends the chosen command as WM_SYSCOMMAND.
 void TrackSystemMenu(HWND window, QPoint globalPosition, bool keyboard);
+// Frees the menu; its CMenu object, if any, is left without one.
+void DestroyMenuHandle(HMENU menu);
+
+// The desktop window's rectangle: the primary screen's, or the one the tests
+// stand in for it.
+QRect DesktopRect();
 
 } // namespace platform::detail
