@@ -1,83 +1,114 @@
-#include "platform/CacheFolder.h"
+#include "files/CheckedFolder.h"
 
-#include "platform/LastError.h"
-#include "platform/detail/PrivateFiles.h"
-#include "platform/detail/UserFolders.h"
+#include "files/FileError.h"
+#include "files/detail/Descriptors.h"
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
-// Stands in for the user's local application data folder of Windows
-// (%LOCALAPPDATA%), which only its user may reach: here $XDG_CACHE_HOME, or
-// ~/.cache, where the folders are made 0700 and the files 0600, and anything
-// that is not plainly ours is refused rather than repaired.
+using namespace files::detail;
 
 namespace {
 
-bool IsPlainName(const std::string& name)
+// Makes every missing folder of path, mode 0700; existing ones are left as they are.
+std::error_code MakeFolders(const std::string& path)
 {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
+    for (std::size_t pos = path.find('/', 1);; pos = path.find('/', pos + 1)) {
+        const std::string part = path.substr(0, pos);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+            return OpenFailure(errno, AT_FDCWD, part.c_str());
+        if (pos == std::string::npos)
+            return {};
+    }
+}
+
+// Keeps fd when it is a folder of ours others may not change; closes it otherwise.
+std::error_code Adopt(int fd, int& into)
+{
+    if (const std::error_code error = CheckFolder(fd)) {
+        ::close(fd);
+        return error;
+    }
+    into = fd;
+    return {};
+}
+
+// Reads until count bytes are in or the file ends.
+std::error_code ReadAll(int fd, unsigned char* out, std::size_t count, std::size_t& size)
+{
+    size = 0;
+    while (size < count) {
+        const ssize_t got = ::read(fd, out + size, count - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return ErrnoCode(errno);
+        if (got == 0)
+            break; // shortened meanwhile: what was there is all there is
+        size += static_cast<std::size_t>(got);
+    }
+    return {};
 }
 
 } // namespace
 
-CacheFolder::~CacheFolder()
+CheckedFolder::~CheckedFolder()
 {
     Close();
 }
 
-void CacheFolder::Close()
+CheckedFolder::CheckedFolder(CheckedFolder&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+CheckedFolder& CheckedFolder::operator=(CheckedFolder&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+void CheckedFolder::Close()
 {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
 }
 
-std::string CacheFolder::UserCachePath(const std::string& name)
-{
-    std::string base = platform::detail::XdgFolder("XDG_CACHE_HOME", "/.cache");
-    if (base.empty() || !IsPlainName(name))
-        return {};
-    while (base.size() > 1 && base.back() == '/')
-        base.pop_back();
-    return (base == "/" ? "" : base) + "/" + name;
-}
-
-DWORD CacheFolder::Open(const std::string& path)
+std::error_code CheckedFolder::Open(const std::string& path, bool create)
 {
     Close();
-    platform::detail::PrivateFolder folder;
-    const DWORD code = folder.Open(path, true);
-    if (code != ERROR_SUCCESS)
-        return code;
-    m_fd = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
-    return m_fd >= 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
+        return FileError::BadName;
+    if (create) {
+        if (const std::error_code error = MakeFolders(path))
+            return error;
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return OpenFailure(errno, AT_FDCWD, path.c_str());
+    return Adopt(fd, m_fd);
 }
 
-DWORD CacheFolder::OpenChild(const CacheFolder& parent, const std::string& name, bool create)
+std::error_code CheckedFolder::OpenChild(const CheckedFolder& parent, const std::string& name, bool create)
 {
     Close();
     if (!parent.IsOpen() || !IsPlainName(name))
-        return ERROR_CANT_RESOLVE_FILENAME;
+        return FileError::BadName;
     if (create && ::mkdirat(parent.m_fd, name.c_str(), 0700) != 0 && errno != EEXIST)
-        return platform::detail::OpenFailure(errno, parent.m_fd, name.c_str());
+        return OpenFailure(errno, parent.m_fd, name.c_str());
     const int fd = ::openat(parent.m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return platform::detail::OpenFailure(errno, parent.m_fd, name.c_str());
-    const DWORD code = platform::detail::CheckPrivateFolder(fd);
-    if (code != ERROR_SUCCESS) {
-        ::close(fd);
-        return code;
-    }
-    m_fd = fd;
-    return ERROR_SUCCESS;
+        return OpenFailure(errno, parent.m_fd, name.c_str());
+    return Adopt(fd, m_fd);
 }
 
-std::vector<CacheFolder::Entry> CacheFolder::List() const
+std::vector<CheckedFolder::Entry> CheckedFolder::List() const
 {
     std::vector<Entry> entries;
     if (m_fd < 0)
@@ -115,92 +146,135 @@ std::vector<CacheFolder::Entry> CacheFolder::List() const
     return entries;
 }
 
-DWORD CacheFolder::RemoveFile(const std::string& name) const
+int CheckedFolder::OpenChecked(const std::string& name, const FileLimits& limits, std::size_t& size,
+                               std::error_code& error) const
 {
-    if (m_fd < 0 || !IsPlainName(name))
-        return ERROR_CANT_RESOLVE_FILENAME;
-    if (::unlinkat(m_fd, name.c_str(), 0) != 0)
-        return errno == EISDIR ? ERROR_NOT_REGULAR_FILE : platform::detail::OpenFailure(errno, m_fd, name.c_str());
-    return ERROR_SUCCESS;
-}
-
-DWORD CacheFolder::ReadFile(const std::string& name, std::size_t maxSize, std::vector<std::uint8_t>& bytes) const
-{
-    bytes.clear();
-    if (m_fd < 0 || !IsPlainName(name))
-        return ERROR_CANT_RESOLVE_FILENAME;
+    size = 0;
+    if (m_fd < 0 || !IsPlainName(name)) {
+        error = FileError::BadName;
+        return -1;
+    }
     // Non-blocking, so that a pipe in the file's place cannot hang the reader.
     const int fd = ::openat(m_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return platform::detail::OpenFailure(errno, m_fd, name.c_str());
-    struct stat info {};
-    DWORD code = ERROR_SUCCESS;
-    if (::fstat(fd, &info) != 0)
-        code = ErrorFromErrno(errno);
-    else if (!S_ISREG(info.st_mode))
-        code = ERROR_NOT_REGULAR_FILE;
-    else if (info.st_uid != ::geteuid())
-        code = ERROR_NOT_OWNER_FILE;
-    else if ((info.st_mode & 077) != 0)
-        code = ERROR_FILE_NOT_PRIVATE;
-    else if (static_cast<unsigned long long>(info.st_size) > maxSize)
-        code = ERROR_FILE_TOO_LARGE;
-    if (code == ERROR_SUCCESS) {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                code = ErrorFromErrno(errno);
-                break;
-            }
-            if (got == 0)
-                break; // shortened meanwhile: what was there is all there is
-            done += static_cast<std::size_t>(got);
-        }
-        bytes.resize(done);
+    if (fd < 0) {
+        error = OpenFailure(errno, m_fd, name.c_str());
+        return -1;
     }
-    ::close(fd);
-    if (code != ERROR_SUCCESS)
-        bytes.clear();
-    return code;
+    error = files::detail::CheckFile(fd, limits, &size);
+    if (error) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-DWORD CacheFileWriter::Create(const CacheFolder& folder, const std::string& name)
+// Reads the file into what room(size) gives for the size it had when checked.
+template <class Room>
+std::error_code CheckedFolder::Read(const std::string& name, const FileLimits& limits, Room room,
+                                    std::size_t& size) const
 {
-    Close();
-    if (!folder.IsOpen() || !IsPlainName(name))
-        return ERROR_CANT_RESOLVE_FILENAME;
-    const int fd = ::openat(folder.m_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND,
-                            0600);
+    size = 0;
+    std::size_t expected = 0;
+    std::error_code error;
+    const int fd = OpenChecked(name, limits, expected, error);
     if (fd < 0)
-        return errno == EEXIST ? ErrorFromErrno(EEXIST) : platform::detail::OpenFailure(errno, folder.m_fd, name.c_str());
-    m_fd = fd;
-    return ERROR_SUCCESS;
+        return error;
+    error = ReadAll(fd, room(expected), expected, size);
+    ::close(fd);
+    if (error)
+        size = 0;
+    return error;
 }
 
-DWORD CacheFileWriter::Append(const void* bytes, std::size_t size)
+std::error_code CheckedFolder::CheckFile(const std::string& name, const FileLimits& limits, std::size_t* size) const
+{
+    std::size_t found = 0;
+    std::error_code error;
+    const int fd = OpenChecked(name, limits, found, error);
+    if (size)
+        *size = found;
+    if (fd >= 0)
+        ::close(fd);
+    return error;
+}
+
+std::error_code CheckedFolder::ReadFile(const std::string& name, const FileLimits& limits, std::string& bytes) const
+{
+    std::size_t size = 0;
+    const std::error_code error = Read(name, limits, [&](std::size_t expected) {
+        bytes.assign(expected, '\0');
+        return reinterpret_cast<unsigned char*>(bytes.data());
+    }, size);
+    bytes.resize(size);
+    return error;
+}
+
+std::error_code CheckedFolder::ReadFile(const std::string& name, const FileLimits& limits,
+                                        std::vector<std::uint8_t>& bytes) const
+{
+    std::size_t size = 0;
+    const std::error_code error = Read(name, limits, [&](std::size_t expected) {
+        bytes.assign(expected, 0);
+        return bytes.data();
+    }, size);
+    bytes.resize(size);
+    return error;
+}
+
+std::error_code CheckedFolder::ReadFile(const std::string& name, const FileLimits& limits, unsigned char* out,
+                                        std::size_t& size) const
+{
+    return Read(name, limits, [out](std::size_t) { return out; }, size);
+}
+
+std::error_code CheckedFolder::WriteFile(const std::string& name, const void* bytes, std::size_t size,
+                                         bool replace) const
+{
+    if (m_fd < 0 || !IsPlainName(name))
+        return FileError::BadName;
+    std::random_device random;
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = name + ".tmp" + std::to_string(random() % 1000000000u);
+        fd = ::openat(m_fd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return OpenFailure(errno, m_fd, temp.c_str());
+    }
+    if (fd < 0)
+        return ErrnoCode(EEXIST);
+    std::error_code error = WriteAll(fd, bytes, size);
+    if (!error && ::fsync(fd) != 0)
+        error = ErrnoCode(errno);
+    if (::close(fd) != 0 && !error)
+        error = ErrnoCode(errno);
+    if (!error) {
+        // A link fails when the name exists: the first file made there stays.
+        const int done = replace ? ::renameat(m_fd, temp.c_str(), m_fd, name.c_str())
+                                 : ::linkat(m_fd, temp.c_str(), m_fd, name.c_str(), 0);
+        if (done != 0)
+            error = errno == EISDIR ? std::error_code(FileError::WrongKind) : ErrnoCode(errno);
+    }
+    if (error || !replace)
+        ::unlinkat(m_fd, temp.c_str(), 0);
+    if (!error)
+        (void)::fsync(m_fd);
+    return error;
+}
+
+std::error_code CheckedFolder::RemoveFile(const std::string& name) const
+{
+    if (m_fd < 0 || !IsPlainName(name))
+        return FileError::BadName;
+    if (::unlinkat(m_fd, name.c_str(), 0) != 0)
+        return errno == EISDIR || errno == EPERM ? std::error_code(FileError::WrongKind)
+                                                 : OpenFailure(errno, m_fd, name.c_str());
+    return {};
+}
+
+std::error_code CheckedFolder::Sync() const
 {
     if (m_fd < 0)
-        return ERROR_CANT_RESOLVE_FILENAME;
-    const auto* at = static_cast<const unsigned char*>(bytes);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t put = ::write(m_fd, at + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return ErrorFromErrno(put < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(put);
-    }
-    return ERROR_SUCCESS;
-}
-
-void CacheFileWriter::Close()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+        return FileError::BadName;
+    return ::fsync(m_fd) == 0 ? std::error_code() : ErrnoCode(errno);
 }
