@@ -206,12 +206,14 @@ TEST_F(SingleInstanceLockTest, ARuntimeFolderThatIsNotPlainlyOursIsRefusedAndRep
         EXPECT_TRUE(start.ErrorIs(c.error));
         EXPECT_EQ(start.path(), folder);
         EXPECT_TRUE(fs::is_empty(elsewhere)) << "a lock was made through the link";
-        if (fs::is_directory(fs::symlink_status(folder)))
+        if (fs::is_directory(fs::symlink_status(folder))) {
             EXPECT_TRUE(fs::is_empty(folder)) << "a lock was made in the folder";
+        }
 
         ::chmod(folder.c_str(), 0700);
         fs::remove(folder);
-        if (c.runtimeDirSet)
+        if (c.runtimeDirSet) {
             ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        }
     }
 }
