@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-// The project's own file helpers answer with std::error_code; the toolkit's
+// The project's own file code (files/) answers with std::error_code; the toolkit's
 // operations with the codes of its last error, as Windows does.
 
 DWORD ErrorFromErrorCode(const std::error_code& error)

@@ -34,7 +34,7 @@ void SetLastError(DWORD code);
 void SetLastErrorFile(DWORD code, const CString& path);
 CString GetLastErrorFile();
 
-// What a failure of the project's own file helpers (files/: errno values, or
+// What a failure of the project's own file code (files/: errno values, or
 // their own reasons a file or folder is refused) comes to as a code.
 DWORD ErrorFromErrorCode(const std::error_code& error);
 // Sets both from such a failure; path is in the local file-name encoding.

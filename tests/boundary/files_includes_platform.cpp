@@ -1,4 +1,4 @@
-// Compiled as a source of the file helpers is: their failures are
+// Compiled as a source of files/ is: its failures are
 // std::error_code, never the stand-in's Windows codes. Expected not to compile.
 #include "files/CheckedFolder.h"
 

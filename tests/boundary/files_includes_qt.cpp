@@ -1,4 +1,4 @@
-// Compiled as a source of the file helpers is: standard C++ and POSIX only, so
+// Compiled as a source of files/ is: standard C++ and POSIX only, so
 // Qt is not found. Expected not to compile.
 #include "files/CheckedFolder.h"
 
