@@ -1,6 +1,8 @@
 #include "app/QuorvaneApp.h"
 
-#include "services/MediaControls.h"
+#include "platform/LastError.h"
+#include "player/FileProblemText.h"
+#include "services/SingleInstance.h"
 #include "ui/QuorvaneDlg.h"
 
 CQuorvaneApp theApp;
@@ -8,7 +10,18 @@ CQuorvaneApp theApp;
 namespace {
 // How long a second start waits for the first one to answer on the bus.
 constexpr int kRaiseWaitMs = 3000;
+
+// Without a lock no start can tell whether another player runs: rather than
+// risk two players at once, the user is told what stands in the way.
+void TellUnsafeLock(const SingleInstanceClaim& claim)
+{
+    SetLastErrorFile(claim.error, claim.path);
+    CString text(u"Nie można bezpiecznie sprawdzić, czy Quorvane już działa, więc program zostanie zamknięty.");
+    AppendFileProblem(text, GetLastErrorFile(), GetLastError());
+    AfxMessageBox(text, MB_OK | MB_ICONERROR);
 }
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CQuorvaneApp, CWinApp)
     ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
@@ -25,8 +38,13 @@ BOOL CQuorvaneApp::InitInstance()
 {
     // One player at a time: a second start brings the first one's window
     // forward and ends before it reads or writes any settings.
-    if (!ClaimSingleInstance(kDesktopName)) {
+    const SingleInstanceClaim claim = ClaimSingleInstance(kDesktopName);
+    if (claim.outcome == SingleInstanceClaim::Outcome::HeldByAnother) {
         RaiseRunningInstance(kDesktopName, kRaiseWaitMs);
+        return FALSE;
+    }
+    if (claim.outcome == SingleInstanceClaim::Outcome::Unsafe) {
+        TellUnsafeLock(claim);
         return FALSE;
     }
 

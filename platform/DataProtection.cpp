@@ -1,7 +1,9 @@
 #include "platform/DataProtection.h"
 
+#include "files/CheckedFolder.h"
+#include "files/PathParts.h"
 #include "platform/LastError.h"
-#include "platform/detail/PrivateFiles.h"
+#include "platform/detail/LocalPath.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -74,16 +76,15 @@ struct KeyProblem {
 // makes protection fail rather than be replaced. ERROR_FILE_NOT_FOUND: no key yet.
 KeyProblem LoadKey(const std::string& path, SecretBytes& key)
 {
-    using namespace platform::detail;
     if (path.empty())
         return {ERROR_CANT_RESOLVE_FILENAME, path};
-    PrivateFolder folder;
-    const std::string folderPath = ParentDirectory(path);
-    DWORD code = folder.Open(folderPath, false);
+    CheckedFolder folder;
+    const std::string folderPath = ParentFolderOf(path);
+    DWORD code = ErrorFromErrorCode(folder.Open(folderPath, false));
     if (code != ERROR_SUCCESS)
         return {code, code == ERROR_FILE_NOT_FOUND ? path : folderPath};
     std::size_t size = 0;
-    code = ReadPrivateFile(folder, FileNameOf(path), FileLimits{kKeyBytes, false}, key.data(), size);
+    code = ErrorFromErrorCode(folder.ReadFile(FileNameOf(path), FileLimits{kKeyBytes, false}, key.data(), size));
     if (code == ERROR_FILE_TOO_LARGE || (code == ERROR_SUCCESS && size != kKeyBytes))
         code = ERROR_INVALID_DATA;
     return {code, path};
@@ -94,15 +95,14 @@ KeyProblem LoadKey(const std::string& path, SecretBytes& key)
 // half-written key, and the first key made is never overwritten.
 KeyProblem CreateKey(const std::string& path)
 {
-    using namespace platform::detail;
-    PrivateFolder folder;
-    const std::string folderPath = ParentDirectory(path);
-    const DWORD code = folder.Open(folderPath, true);
+    CheckedFolder folder;
+    const std::string folderPath = ParentFolderOf(path);
+    const DWORD code = ErrorFromErrorCode(folder.Open(folderPath, true));
     if (code != ERROR_SUCCESS)
         return {code, folderPath};
     SecretBytes key(kKeyBytes);
     randombytes_buf(key.data(), key.size());
-    return {WritePrivateFile(folder, FileNameOf(path), key.data(), key.size(), false), path};
+    return {ErrorFromErrorCode(folder.WriteFile(FileNameOf(path), key.data(), key.size(), false)), path};
 }
 
 // UTF-16 to UTF-8 into out, which has room for three bytes per unit; returns
@@ -186,7 +186,7 @@ bool IsProtectedText(const CString& text)
 
 CString ProtectionKeyPath()
 {
-    return CString(QFile::decodeName(KeyFilePath().c_str()).toStdU16String());
+    return platform::detail::FromLocal(KeyFilePath());
 }
 
 bool ProtectText(const CString& clear, CString& protectedText)

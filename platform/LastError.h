@@ -3,6 +3,9 @@
 #include "platform/CString.h"
 #include "platform/WinTypes.h"
 
+#include <string>
+#include <system_error>
+
 constexpr DWORD ERROR_SUCCESS = 0;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
@@ -30,6 +33,12 @@ void SetLastError(DWORD code);
 // file could not be used. SetLastError alone clears the file.
 void SetLastErrorFile(DWORD code, const CString& path);
 CString GetLastErrorFile();
+
+// What a failure of the project's own file code (files/: errno values, or
+// their own reasons a file or folder is refused) comes to as a code.
+DWORD ErrorFromErrorCode(const std::error_code& error);
+// Sets both from such a failure; path is in the local file-name encoding.
+void SetLastErrorFile(const std::error_code& error, const std::string& path);
 
 // The reason a code stands for, in words a user can read (as FormatMessage
 // gives the system's text for a code), without a final full stop.

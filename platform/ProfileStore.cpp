@@ -1,7 +1,10 @@
 #include "platform/ProfileStore.h"
 
+#include "files/CheckedFolder.h"
+#include "files/FileError.h"
+#include "files/PathParts.h"
 #include "platform/LastError.h"
-#include "platform/detail/PrivateFiles.h"
+#include "platform/detail/LocalPath.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -78,7 +81,7 @@ ProfileStore::Seen ProfileStore::Look() const
 {
     Seen seen;
     struct stat info {};
-    if (::lstat(ParentDirectory(m_filePath).c_str(), &info) == 0) {
+    if (::lstat(ParentFolderOf(m_filePath).c_str(), &info) == 0) {
         seen.folder = true;
         seen.folderDev = info.st_dev;
         seen.folderIno = info.st_ino;
@@ -110,22 +113,22 @@ void ProfileStore::Refresh() const
     m_refusal = ERROR_SUCCESS;
     m_refusedPath.Empty();
 
-    const std::string folderPath = ParentDirectory(m_filePath);
-    PrivateFolder folder;
-    DWORD code = folder.Open(folderPath, false);
-    if (code == ERROR_FILE_NOT_FOUND)
+    const std::string folderPath = ParentFolderOf(m_filePath);
+    CheckedFolder folder;
+    std::error_code error = folder.Open(folderPath, false);
+    if (error == std::errc::no_such_file_or_directory)
         return;
-    if (code != ERROR_SUCCESS) {
-        m_refusal = code;
+    if (error) {
+        m_refusal = ErrorFromErrorCode(error);
         m_refusedPath = FromLocal(folderPath);
         return;
     }
     std::string bytes;
-    code = ReadPrivateFile(folder, FileNameOf(m_filePath), kLimits, bytes);
-    if (code == ERROR_FILE_NOT_FOUND)
+    error = folder.ReadFile(FileNameOf(m_filePath), kLimits, bytes);
+    if (error == std::errc::no_such_file_or_directory)
         return;
-    if (code != ERROR_SUCCESS) {
-        m_refusal = code;
+    if (error) {
+        m_refusal = ErrorFromErrorCode(error);
         m_refusedPath = FromLocal(m_filePath);
         return;
     }
@@ -144,27 +147,27 @@ BOOL ProfileStore::Write(Change change)
         SetLastErrorFile(m_refusal, m_refusedPath);
         return FALSE;
     }
-    const std::string folderPath = ParentDirectory(m_filePath);
+    const std::string folderPath = ParentFolderOf(m_filePath);
     const std::string name = FileNameOf(m_filePath);
-    PrivateFolder folder;
-    DWORD code = folder.Open(folderPath, true);
-    if (code != ERROR_SUCCESS) {
-        SetLastErrorFile(code, FromLocal(folderPath));
+    CheckedFolder folder;
+    std::error_code error = folder.Open(folderPath, true);
+    if (error) {
+        SetLastErrorFile(error, folderPath);
         return FALSE;
     }
     // Whatever took the file's place since it was read is not replaced.
-    code = CheckPrivateFile(folder, name, kLimits);
-    if (code != ERROR_SUCCESS && code != ERROR_FILE_NOT_FOUND) {
-        SetLastErrorFile(code, FromLocal(m_filePath));
+    error = folder.CheckFile(name, kLimits);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        SetLastErrorFile(error, m_filePath);
         return FALSE;
     }
     IniValues next = m_values;
     change(next);
     const std::string bytes = FormatIni(next);
-    code = bytes.size() > kMaxFileSize ? ERROR_FILE_TOO_LARGE
-                                       : WritePrivateFile(folder, name, bytes.data(), bytes.size(), true);
-    if (code != ERROR_SUCCESS) {
-        SetLastErrorFile(code, FromLocal(m_filePath));
+    error = bytes.size() > kMaxFileSize ? FileError::TooLarge
+                                        : folder.WriteFile(name, bytes.data(), bytes.size(), true);
+    if (error) {
+        SetLastErrorFile(error, m_filePath);
         return FALSE;
     }
     m_values = std::move(next);

@@ -1,6 +1,6 @@
 #include "player/StreamPlayer.h"
 
-#include "platform/CacheFolder.h"
+#include "files/UserFolders.h"
 #include "platform/SecureMemory.h"
 #include "stream/DiskPageCache.h"
 #include "stream/PageCache.h"
@@ -67,7 +67,7 @@ StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions)
     limits.segmentBytes = cacheOptions.segmentBytes;
     // A cache folder that cannot be used leaves the cache in memory.
     m_store = SegmentStore::Open(
-        cacheOptions.folder.empty() ? CacheFolder::UserCachePath("Quorvane") : cacheOptions.folder, limits);
+        cacheOptions.folder.empty() ? UserCachePath("Quorvane") : cacheOptions.folder, limits);
 
     m_instance = libvlc_new(static_cast<int>(std::size(kEngineArguments)), kEngineArguments);
     if (!m_instance)

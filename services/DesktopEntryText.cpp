@@ -1,6 +1,6 @@
 #include "services/DesktopEntryText.h"
 
-#include "platform/detail/UserFolders.h"
+#include "files/UserFolders.h"
 
 #include <QByteArray>
 #include <QString>

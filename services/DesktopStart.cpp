@@ -1,16 +1,11 @@
 #include "services/DesktopStart.h"
 
-#include "platform/CString.h"
-#include "platform/LastError.h"
+#include "files/CheckedFolder.h"
+#include "files/FileError.h"
 #include "services/DesktopEntryText.h"
-#include "platform/detail/PrivateFiles.h"
 
 #include <QFile>
 #include <QString>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 // Stands in for the value under HKEY_CURRENT_USER\...\CurrentVersion\Run: a
 // desktop entry in the user's autostart folder, which desktops following the
@@ -25,26 +20,14 @@ using namespace platform::detail;
 // Entries are small; anything larger is not one of ours.
 constexpr FileLimits kLimits{64 * 1024, true};
 
-std::string Utf8(LPCWSTR text)
+std::string Utf8(const std::u16string& text)
 {
-    return text ? ToUtf8(CString(text)) : std::string();
+    return QString::fromStdU16String(text).toStdString();
 }
 
 std::string EntryFileName(const DesktopStartEntry& entry)
 {
-    return QFile::encodeName(QString::fromStdU16String(entry.id ? entry.id : u"") + QStringLiteral(".desktop"))
-        .toStdString();
-}
-
-CString FromLocal(const std::string& path)
-{
-    return CString(QFile::decodeName(path.c_str()).toStdU16String());
-}
-
-BOOL Fail(DWORD code, const std::string& path)
-{
-    SetLastErrorFile(code, FromLocal(path));
-    return FALSE;
+    return QFile::encodeName(QString::fromStdU16String(entry.id) + QStringLiteral(".desktop")).toStdString();
 }
 
 bool PlainName(const std::string& name)
@@ -54,56 +37,55 @@ bool PlainName(const std::string& name)
 
 } // namespace
 
-BOOL IsStartedWithDesktop(const DesktopStartEntry& entry)
+bool IsStartedWithDesktop(const DesktopStartEntry& entry)
 {
     const std::string folderPath = AutostartFolder();
     const std::string name = EntryFileName(entry);
     std::string exec;
     if (folderPath.empty() || !PlainName(name) || !DesktopExecValue(RunningExecutable(), &exec))
-        return FALSE;
-    PrivateFolder folder;
-    if (folder.Open(folderPath, false) != ERROR_SUCCESS)
-        return FALSE;
+        return false;
+    CheckedFolder folder;
     std::string text;
-    if (ReadPrivateFile(folder, name, kLimits, text) != ERROR_SUCCESS)
-        return FALSE;
+    if (folder.Open(folderPath, false) || folder.ReadFile(name, kLimits, text))
+        return false;
     std::string value;
     if (DesktopEntryValue(text, "Hidden", &value) && value == "true")
-        return FALSE;
+        return false;
     return DesktopEntryValue(text, "Exec", &value) && value == exec;
 }
 
-BOOL SetStartedWithDesktop(const DesktopStartEntry& entry, BOOL start)
+DesktopStartResult SetStartedWithDesktop(const DesktopStartEntry& entry, bool start)
 {
     const std::string folderPath = AutostartFolder();
     const std::string name = EntryFileName(entry);
     const std::string path = folderPath + "/" + name;
     if (folderPath.empty() || !PlainName(name))
-        return Fail(ERROR_CANT_RESOLVE_FILENAME, path);
-    PrivateFolder folder;
+        return {FileError::BadName, path};
+    CheckedFolder folder;
     if (!start) {
-        const DWORD opened = folder.Open(folderPath, false);
-        if (opened == ERROR_FILE_NOT_FOUND)
-            return TRUE;
-        if (opened != ERROR_SUCCESS)
-            return Fail(opened, folderPath);
+        const std::error_code opened = folder.Open(folderPath, false);
+        if (opened == std::errc::no_such_file_or_directory)
+            return {};
+        if (opened)
+            return {opened, folderPath};
         // Whatever stands there goes; a link is removed, not what it points at.
-        if (::unlinkat(folder.fd(), name.c_str(), 0) != 0 && errno != ENOENT)
-            return Fail(errno == EISDIR || errno == EPERM ? ERROR_NOT_REGULAR_FILE : ErrorFromErrno(errno), path);
-        (void)::fsync(folder.fd());
-        return TRUE;
+        const std::error_code removed = folder.RemoveFile(name);
+        if (removed && removed != std::errc::no_such_file_or_directory)
+            return {removed, path};
+        (void)folder.Sync();
+        return {};
     }
     const std::string program = RunningExecutable();
     if (program.empty())
-        return Fail(ERROR_CANT_RESOLVE_FILENAME, path);
+        return {FileError::BadName, path};
     std::string text;
     const DesktopEntryFields fields{Utf8(entry.name), Utf8(entry.comment), Utf8(entry.icon)};
+    // A path no entry can carry.
     if (!DesktopEntryText(fields, program, &text))
-        return Fail(ERROR_INVALID_NAME, program);
-    if (const DWORD opened = folder.Open(folderPath, true); opened != ERROR_SUCCESS)
-        return Fail(opened, folderPath);
-    if (const DWORD written = WritePrivateFile(folder, name, text.data(), text.size(), true); written != ERROR_SUCCESS)
-        return Fail(written, path);
-    SetLastError(ERROR_SUCCESS);
-    return TRUE;
+        return {std::make_error_code(std::errc::illegal_byte_sequence), program};
+    if (const std::error_code opened = folder.Open(folderPath, true))
+        return {opened, folderPath};
+    if (const std::error_code written = folder.WriteFile(name, text.data(), text.size(), true))
+        return {written, path};
+    return {};
 }

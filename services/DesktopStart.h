@@ -1,23 +1,32 @@
 #pragma once
 // Whether the desktop starts the application when the user logs in: the
 // per-user Run key of the toolkit's home, kept here as an XDG autostart entry.
-#include "platform/WinTypes.h"
+#include <string>
+#include <system_error>
 
 // What the desktop shows of the application; the entry's file name is
-// <id>.desktop. Null or empty comment and icon are left out.
+// <id>.desktop. An empty comment or icon is left out.
 struct DesktopStartEntry {
-    LPCWSTR id;
-    LPCWSTR name;
-    LPCWSTR comment;
-    LPCWSTR icon;
+    std::u16string id;
+    std::u16string name;
+    std::u16string comment;
+    std::u16string icon;
 };
 
-// TRUE when the desktop will start this very executable: the entry exists as
+// True when the change was made; otherwise why not (errno values, or
+// FileError of files/FileError.h) and the file or folder that stood in the
+// way, a path in the local file-name encoding.
+struct DesktopStartResult {
+    std::error_code error;
+    std::string path;
+    explicit operator bool() const { return !error; }
+};
+
+// True when the desktop will start this very executable: the entry exists as
 // the user's own regular file, is not hidden, and its Exec starts the running
 // executable by its absolute path.
-BOOL IsStartedWithDesktop(const DesktopStartEntry& entry);
+bool IsStartedWithDesktop(const DesktopStartEntry& entry);
 
-// start TRUE writes the entry for the running executable, creating the
-// autostart folder when missing; FALSE removes it (no entry is no failure).
-// FALSE on failure, with GetLastError and GetLastErrorFile (platform/LastError.h).
-BOOL SetStartedWithDesktop(const DesktopStartEntry& entry, BOOL start);
+// start true writes the entry for the running executable, creating the
+// autostart folder when missing; false removes it (no entry is no failure).
+DesktopStartResult SetStartedWithDesktop(const DesktopStartEntry& entry, bool start);

@@ -1,55 +1,28 @@
 #include "services/MediaControls.h"
 
-#include "platform/Resources.h"
+#include "services/MprisNames.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
-#include <QDeadlineTimer>
-#include <QStandardPaths>
 #include <QStringList>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
-#include <cerrno>
 #include <cmath>
-#include <fcntl.h>
 #include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-const char* const kObjectPath = "/org/mpris/MediaPlayer2";
-const char* const kRootInterface = "org.mpris.MediaPlayer2";
+using mpris::BusNameFor;
+using mpris::kObjectPath;
+
 const char* const kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 const char* const kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
 constexpr int kLookIntervalMs = 500;
-
-QString BusNameFor(const char* name)
-{
-    return QStringLiteral("org.mpris.MediaPlayer2.") + QString::fromUtf8(name);
-}
-
-// Creates every missing folder of dir with mode 0700; true when dir is a folder afterwards.
-bool MakePrivateFolders(const std::string& dir)
-{
-    for (std::string::size_type pos = dir.find('/', 1); ; pos = dir.find('/', pos + 1)) {
-        const std::string part = dir.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (pos == std::string::npos)
-            break;
-    }
-    struct stat info {};
-    return ::stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
 
 QString StatusText(MediaState::Status status)
 {
@@ -307,89 +280,6 @@ void MediaControls::RequestRefresh()
     std::lock_guard<std::mutex> guard(m_impl->lock);
     if (MediaObject* object = m_impl->object)
         QMetaObject::invokeMethod(object, [object] { object->Refresh(); }, Qt::QueuedConnection);
-}
-
-bool ClaimSingleInstance(const char* name)
-{
-    static int held = -1;
-    if (held >= 0)
-        return true;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    const std::string path = (folder + QStringLiteral("/") + QString::fromUtf8(name) + QStringLiteral(".lock")).toStdString();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    // Without a lock file no one can tell: this process plays.
-    if (fd < 0)
-        return true;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const bool taken = errno == EWOULDBLOCK;
-        ::close(fd);
-        return !taken;
-    }
-    // Held until the process ends; the kernel lets go of it even after a crash.
-    held = fd;
-    return true;
-}
-
-bool RaiseRunningInstance(const char* name, int waitMs)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return false;
-    const QString busName = BusNameFor(name);
-    const QDeadlineTimer deadline(waitMs);
-    for (;;) {
-        if (bus.interface()->isServiceRegistered(busName).value()) {
-            QDBusMessage call = QDBusMessage::createMethodCall(busName, QString::fromLatin1(kObjectPath),
-                                                               QString::fromLatin1(kRootInterface),
-                                                               QStringLiteral("Raise"));
-            const QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
-            if (reply.type() == QDBusMessage::ReplyMessage)
-                return true;
-        }
-        if (deadline.hasExpired())
-            return false;
-        // The running player may still be on its way to the bus.
-        QThread::msleep(100);
-    }
-}
-
-std::string CachedResourceCopy(const char16_t* type, int id, const char* folder, const char* fileName)
-{
-    HMODULE module = GetModuleHandleW(nullptr);
-    HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), type);
-    if (!resource)
-        return {};
-    const DWORD size = SizeofResource(module, resource);
-    const auto* bytes = static_cast<const char*>(LockResource(LoadResource(module, resource)));
-    if (!bytes || size == 0)
-        return {};
-    const std::string dir = (QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                             QStringLiteral("/") + QString::fromUtf8(folder))
-                                .toStdString();
-    if (dir.empty() || dir[0] != '/' || !MakePrivateFolders(dir))
-        return {};
-    const std::string path = dir + "/" + fileName;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == static_cast<off_t>(size))
-        return path;
-    // Written beside it and renamed into place, so no reader sees half a picture.
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return {};
-    bool ok = ::fchmod(fd, 0600) == 0;
-    for (DWORD written = 0; ok && written < size;) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
-        ok = n > 0;
-        if (ok)
-            written += static_cast<DWORD>(n);
-    }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return {};
-    }
-    return path;
 }
 
 #include "MediaControls.moc"

@@ -64,18 +64,3 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
-
-// One running player per user. The first process to call this holds a lock in
-// the user's runtime folder until it ends and gets true; any later one gets
-// false. Calling it again in the holding process gives true again.
-bool ClaimSingleInstance(const char* name);
-
-// Asks the running player that holds the bus name for <name> to raise and
-// activate its window, trying for up to waitMs while it may still be starting.
-// False when no session bus or no such player answered.
-bool RaiseRunningInstance(const char* name, int waitMs);
-
-// A copy of a resource of the executable in the user's cache folder
-// ($XDG_CACHE_HOME/<folder>/<fileName>), mode 0600, written only when it is not
-// there yet. Its absolute path, "" when it cannot be made.
-std::string CachedResourceCopy(const char16_t* type, int id, const char* folder, const char* fileName);

@@ -1,6 +1,6 @@
 #include "stream/SegmentStore.h"
 
-#include "platform/LastError.h"
+#include "files/FileError.h"
 #include "stream/OggHeaderPackets.h"
 
 #include <algorithm>
@@ -114,7 +114,7 @@ std::shared_ptr<SegmentStore> SegmentStore::Open(const std::string& path, const 
     if (path.empty() || limits.segmentBytes == 0)
         return nullptr;
     std::shared_ptr<SegmentStore> store(new SegmentStore(limits));
-    if (store->m_top.Open(path) != ERROR_SUCCESS)
+    if (store->m_top.Open(path, true))
         return nullptr;
     store->Scan();
     store->m_writer = std::thread(&SegmentStore::Run, store.get());
@@ -140,16 +140,16 @@ SegmentStore::~SegmentStore()
 void SegmentStore::Scan()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    for (const CacheFolder::Entry& entry : m_top.List()) {
-        if (entry.kind != CacheFolder::Entry::Kind::Folder || !entry.ours || !entry.private_ ||
+    for (const CheckedFolder::Entry& entry : m_top.List()) {
+        if (entry.kind != CheckedFolder::Entry::Kind::Folder || !entry.ours || !entry.private_ ||
             !IsChannelName(entry.name))
             continue;
-        CacheFolder folder;
-        if (folder.OpenChild(m_top, entry.name, false) != ERROR_SUCCESS)
+        CheckedFolder folder;
+        if (folder.OpenChild(m_top, entry.name, false))
             continue;
-        for (const CacheFolder::Entry& file : folder.List()) {
+        for (const CheckedFolder::Entry& file : folder.List()) {
             std::uint64_t segment = 0;
-            if (!ParseSegmentFileName(file.name, &segment) || file.kind != CacheFolder::Entry::Kind::File ||
+            if (!ParseSegmentFileName(file.name, &segment) || file.kind != CheckedFolder::Entry::Kind::File ||
                 !file.ours)
                 continue;
             if (!file.private_ || file.size == 0 || file.size > LargestSegmentFile(m_limits) ||
@@ -182,8 +182,8 @@ bool SegmentStore::OpenChannel(const std::string& channel)
         return true;
     if (!IsChannelName(channel))
         return false;
-    CacheFolder folder;
-    if (folder.OpenChild(m_top, channel, true) != ERROR_SUCCESS)
+    CheckedFolder folder;
+    if (folder.OpenChild(m_top, channel, true))
         return false;
     m_channels.insert(channel);
     return true;
@@ -357,11 +357,11 @@ bool SegmentStore::Read(std::uint64_t segment, std::vector<OggPage>* pages)
         channel = found->second.channel;
     }
     // Through the folder held open and checked again, never a link.
-    CacheFolder folder;
-    DWORD code = folder.OpenChild(m_top, channel, false);
+    CheckedFolder folder;
+    std::error_code error = folder.OpenChild(m_top, channel, false);
     std::vector<std::uint8_t> bytes;
-    if (code == ERROR_SUCCESS)
-        code = folder.ReadFile(SegmentFileName(segment), LargestSegmentFile(m_limits), bytes);
+    if (!error)
+        error = folder.ReadFile(SegmentFileName(segment), FileLimits{LargestSegmentFile(m_limits), false}, bytes);
     *pages = PlayablePages(bytes);
     std::lock_guard<std::mutex> guard(m_lock);
     const auto found = m_records.find(segment);
@@ -374,8 +374,8 @@ bool SegmentStore::Read(std::uint64_t segment, std::vector<OggPage>* pages)
     // A segment still written may not have reached the disk yet.
     if (pages->empty() && found->second.closed) {
         // Ours and of no use, or gone: removed. Anything else is only forgotten.
-        if (code == ERROR_SUCCESS || code == ERROR_FILE_NOT_FOUND || code == ERROR_FILE_TOO_LARGE ||
-            code == ERROR_FILE_NOT_PRIVATE) {
+        if (!error || error == std::errc::no_such_file_or_directory || error == FileError::TooLarge ||
+            error == FileError::OthersMayRead) {
             DropLocked(segment);
         } else {
             m_totalBytes -= found->second.bytes;
@@ -446,14 +446,13 @@ bool SegmentStore::Do(Job& job)
     const std::string name = SegmentFileName(job.segment);
     if (job.kind == Job::Kind::Remove)
         m_open.erase(job.segment);
-    CacheFolder folder;
-    if ((job.kind == Job::Kind::Create || job.kind == Job::Kind::Remove) &&
-        folder.OpenChild(m_top, job.channel, false) != ERROR_SUCCESS)
+    CheckedFolder folder;
+    if ((job.kind == Job::Kind::Create || job.kind == Job::Kind::Remove) && folder.OpenChild(m_top, job.channel, false))
         return false;
     switch (job.kind) {
     case Job::Kind::Create: {
-        CacheFileWriter& file = m_open[job.segment];
-        if (file.Create(folder, name) == ERROR_SUCCESS && file.Append(job.bytes.data(), job.bytes.size()) == ERROR_SUCCESS)
+        AppendingFile& file = m_open[job.segment];
+        if (!file.Create(folder, name) && !file.Append(job.bytes.data(), job.bytes.size()))
             return true;
         m_open.erase(job.segment);
         return false;
@@ -465,7 +464,7 @@ bool SegmentStore::Do(Job& job)
         OggPage page(std::move(job.bytes));
         page.SetSequence(job.firstSequence);
         page.UpdateChecksum();
-        if (found->second.Append(page.Bytes().data(), page.Size()) == ERROR_SUCCESS)
+        if (!found->second.Append(page.Bytes().data(), page.Size()))
             return true;
         m_open.erase(found);
         return false;
@@ -474,7 +473,7 @@ bool SegmentStore::Do(Job& job)
         m_open.erase(job.segment);
         return true;
     case Job::Kind::Remove:
-        return folder.RemoveFile(name) == ERROR_SUCCESS;
+        return !folder.RemoveFile(name);
     }
     return false;
 }

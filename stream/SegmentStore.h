@@ -1,5 +1,6 @@
 #pragma once
-#include "platform/CacheFolder.h"
+#include "files/AppendingFile.h"
+#include "files/CheckedFolder.h"
 #include "stream/OggPage.h"
 
 #include <chrono>
@@ -104,7 +105,7 @@ private:
     void Settle(const Job& job, bool done);
 
     const Limits m_limits;
-    CacheFolder m_top;
+    CheckedFolder m_top;
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;
@@ -120,6 +121,6 @@ private:
     std::chrono::steady_clock::time_point m_giveUpAt;
 
     // The writer's own.
-    std::map<std::uint64_t, CacheFileWriter> m_open;
+    std::map<std::uint64_t, AppendingFile> m_open;
     std::thread m_writer;
 };

@@ -2,6 +2,7 @@
 // other remote controls act as the transport buttons and the trackbar would.
 #include "platform/WinUser.h"
 #include "ui/QuorvaneDlg.h"
+#include "ui/ResourceCopy.h"
 
 #include <string>
 

@@ -63,8 +63,10 @@ LRESULT CQuorvaneDlg::OnPlayOnStart(WPARAM, LPARAM)
 void CQuorvaneDlg::ToggleStartWithDesktop()
 {
     const bool start = !IsStartedWithDesktop(kStartEntry);
-    if (SetStartedWithDesktop(kStartEntry, start ? TRUE : FALSE))
+    const DesktopStartResult result = SetStartedWithDesktop(kStartEntry, start);
+    if (result)
         return;
+    SetLastErrorFile(result.error, result.path);
     const DWORD code = GetLastError();
     const CString file = GetLastErrorFile();
     CString text(start ? u"Nie udało się włączyć uruchamiania Quorvane razem z pulpitem."

@@ -2,6 +2,7 @@
 // executable on a virtual X display.
 #include "app/QuorvaneApp.h"
 #include "platform/detail/GdiplusTracking.h"
+#include "platform/detail/WindowTesting.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/TempUserFolders.h"
 #include "tests/support/WindowDriver.h"
@@ -20,6 +21,8 @@
 #include <functional>
 #include <iostream>
 #include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -88,6 +91,31 @@ protected:
         return m_configHome + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf";
     }
 };
+
+// First of this process's runs: a claimed lock is held until the process ends.
+// Where others may change the runtime folder, no lock tells whether a player
+// runs: the start says which folder stands in the way and why, and ends
+// before any window, without touching the settings or the folder.
+TEST_F(AppTest, AStartWithoutASafeFolderForItsLockSaysWhyAndEnds)
+{
+    ASSERT_EQ(::chmod(m_runtimeDir.c_str(), 0777), 0);
+    std::vector<platform::detail::MessageBoxRecord> boxes;
+    platform::detail::SetMessageBoxObserver([&](const platform::detail::MessageBoxRecord& box) {
+        boxes.push_back(box);
+        return true;
+    });
+    const AppRun run = RunApplication([](CWnd& main) { WidgetOf(main.GetSafeHwnd())->close(); });
+    platform::detail::SetMessageBoxObserver(nullptr);
+    EXPECT_FALSE(run.windowShown);
+    EXPECT_EQ(run.result, FALSE);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(ToUtf8(CString(boxes[0].text.c_str())),
+              "Nie można bezpiecznie sprawdzić, czy Quorvane już działa, więc program zostanie zamknięty.\n\nPlik: " +
+                  m_runtimeDir + "\nPrzyczyna: inni użytkownicy mogą zmieniać zawartość folderu.");
+    EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
+    EXPECT_TRUE(std::filesystem::is_empty(m_runtimeDir));
+}
 
 TEST_F(AppTest, GdiplusStopsOnlyAfterTheWindowAndEveryPictureAreGone)
 {

@@ -139,7 +139,8 @@ TEST_F(DesktopStartTest, WritesTheEntryForThisExecutableAndRemovesIt)
 {
     ASSERT_FALSE(fs::exists(m_configHome));
     EXPECT_FALSE(IsStartedWithDesktop(kEntry));
-    ASSERT_TRUE(SetStartedWithDesktop(kEntry, TRUE)) << ToUtf8(FormatErrorMessage(GetLastError()));
+    const DesktopStartResult written = SetStartedWithDesktop(kEntry, true);
+    ASSERT_TRUE(written) << written.error.message() << " " << written.path;
     EXPECT_EQ(FileMode(Folder()), 0700);
     EXPECT_EQ(FileMode(EntryFile()), 0600);
     std::string exec;
@@ -243,10 +244,10 @@ TEST_F(DesktopStartTest, AnAutostartFolderThatIsNotSafeIsRefusedWithItsReason)
         SCOPED_TRACE(c.name);
         fs::remove_all(Folder());
         c.make();
-        SetLastError(ERROR_SUCCESS);
-        EXPECT_FALSE(SetStartedWithDesktop(kEntry, TRUE));
-        EXPECT_EQ(GetLastError(), c.code) << ToUtf8(FormatErrorMessage(GetLastError()));
-        EXPECT_EQ(ToUtf8(GetLastErrorFile()), Folder());
+        const DesktopStartResult result = SetStartedWithDesktop(kEntry, true);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(ErrorFromErrorCode(result.error), c.code) << result.error.message();
+        EXPECT_EQ(result.path, Folder());
         EXPECT_FALSE(IsStartedWithDesktop(kEntry));
         EXPECT_TRUE(fs::is_empty(elsewhere));
         fs::remove(Folder());

@@ -6,6 +6,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/WindowDriver.h"
+#include "ui/ResourceCopy.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>

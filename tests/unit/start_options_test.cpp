@@ -28,7 +28,7 @@ namespace {
 constexpr UINT kPlayOnStart = 0x20;
 constexpr UINT kStartWithDesktop = 0x30;
 
-const DesktopStartEntry kEntry{u"quorvane", u"Quorvane", nullptr, nullptr};
+const DesktopStartEntry kEntry{u"quorvane", u"Quorvane", u"", u""};
 
 // The items as the menu shows them, in order: text and check mark.
 struct MenuEntry {
