@@ -45,7 +45,10 @@ TEST_F(MediaQuitTest, QuitEndsThePlayerAndSavesWhateverIsOpen)
         ASSERT_FALSE(fs::exists(SettingsFile())) << "saved before Quit";
 
         ASSERT_TRUE(session.Drive({"mpris", "Quit"}));
-        ASSERT_TRUE(session.Drive({"ended", "30"})) << "Quit left the player running under " << c.name;
+        const bool ended = session.Drive({"ended", "30"});
+        EXPECT_TRUE(ended) << "Quit left the player running under " << c.name;
+        if (!ended)
+            continue;
         const QSettings settings(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
         EXPECT_EQ(settings.value("Sound Value").toString(), "100") << "not saved:\n" << ReadWholeFile(SettingsFile());
     }
