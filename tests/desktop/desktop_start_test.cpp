@@ -1,7 +1,8 @@
-// Being started by the desktop at login: the autostart entry's text for any
-// program path (checked by the format's validator and started by a real
-// launcher), the safety of writing and removing it, and the real player's
-// window menu item that writes and removes it.
+// Being started by the desktop at login: the autostart entry's text (checked by
+// the format's validator and started by each runner Debian ships), the paths
+// refused because some runner would misread them, the safety of writing and
+// removing it, and the real player's window menu item that writes and removes
+// it or says why it cannot.
 #include "services/DesktopStart.h"
 #include "platform/LastError.h"
 #include "services/DesktopEntryText.h"
