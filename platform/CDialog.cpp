@@ -13,6 +13,7 @@
 #include "platform/DialogResource.h"
 #include "platform/detail/DeviceContextQt.h"
 #include "platform/detail/FrameExtents.h"
+#include "platform/detail/ModalLoops.h"
 #include "platform/detail/RectConversion.h"
 #include "platform/detail/WindowQt.h"
 
@@ -351,6 +352,17 @@ void RegisterDialogClass()
 
 using namespace platform::detail;
 
+namespace {
+
+// What m_modalLoop points at while the dialog runs.
+struct RunningDialog {
+    explicit RunningDialog(CDialog* dialog) : modal([dialog] { dialog->EndDialog(IDCANCEL); }) {}
+    QEventLoop loop;
+    ModalLoop modal;
+};
+
+} // namespace
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
     ON_MESSAGE(WM_INITDIALOG, &CDialog::HandleInitDialog)
     ON_COMMAND(IDOK, &CDialog::OnOK)
@@ -373,6 +385,9 @@ INT_PTR CDialog::DoModal()
     const DialogTemplate* dialogTemplate = FindDialogTemplate(m_nIDTemplate);
     if (!dialogTemplate || m_hWnd || !QApplication::instance())
         return -1;
+    // The window under it is ending: this one would only hold it up.
+    if (ModalLoop::BelowIsEnding())
+        return IDCANCEL;
 
     HWND owner = m_pParentWnd ? m_pParentWnd->m_hWnd : nullptr;
     if (!owner) {
@@ -395,10 +410,10 @@ INT_PTR CDialog::DoModal()
         widget->setWindowModality(Qt::ApplicationModal);
         widget->show();
         widget->activateWindow();
-        QEventLoop loop;
-        m_modalLoop = &loop;
+        RunningDialog running(this);
+        m_modalLoop = &running;
         if (!m_ended)
-            loop.exec(QEventLoop::DialogExec);
+            running.loop.exec(QEventLoop::DialogExec);
         m_modalLoop = nullptr;
     }
     QCoreApplication::instance()->removeEventFilter(&keys);
@@ -413,8 +428,11 @@ void CDialog::EndDialog(int result)
 {
     m_nModalResult = result;
     m_ended = true;
-    if (m_modalLoop)
-        static_cast<QEventLoop*>(m_modalLoop)->exit();
+    if (auto* running = static_cast<RunningDialog*>(m_modalLoop)) {
+        // Boxes and dialogs over this one end first, or its loop could not return.
+        running->modal.Ending();
+        running->loop.exit();
+    }
 }
 
 BOOL CDialog::ContinueModal() const

@@ -2,6 +2,7 @@
 
 #include "platform/SecureMemory.h"
 
+#include "platform/detail/ModalLoops.h"
 #include "platform/detail/WindowQt.h"
 #include "platform/detail/WindowTesting.h"
 
@@ -136,6 +137,9 @@ int AfxMessageBox(LPCWSTR text, UINT type, UINT)
 {
     if (!QApplication::instance())
         return 0;
+    // The window under it is ending: a box now would only hold it up.
+    if (platform::detail::ModalLoop::BelowIsEnding())
+        return IDOK;
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner)
         owner = QApplication::activeWindow();
@@ -161,6 +165,8 @@ int AfxMessageBox(LPCWSTR text, UINT type, UINT)
                 box.done(QMessageBox::Ok);
         });
     }
+    // Its only answer, given for the user when the window under it ends.
+    const platform::detail::ModalLoop modal([&box] { box.done(QMessageBox::Ok); });
     box.exec();
     return IDOK;
 }

@@ -12,6 +12,7 @@
 // - WM_INITMENUPOPUP and WM_MENUSELECT.
 #include "platform/CWnd.h"
 
+#include "platform/detail/ModalLoops.h"
 #include "platform/detail/WindowQt.h"
 #include "platform/detail/WindowTesting.h"
 
@@ -74,6 +75,8 @@ void TrackSystemMenu(HWND window, QPoint globalPosition, bool keyboard)
     if (MenuChooser()) {
         chosen = MenuChooser()(window, items);
     } else {
+        if (platform::detail::ModalLoop::BelowIsEnding())
+            return;
         QMenu popup(handle->widget);
         for (const MenuItemRecord& item : items) {
             if (item.flags & MF_SEPARATOR)
@@ -87,6 +90,8 @@ void TrackSystemMenu(HWND window, QPoint globalPosition, bool keyboard)
                 }
             }
         }
+        // The pop-up's loop is nested like a box's: a window that ends closes it.
+        const platform::detail::ModalLoop modal([&popup] { popup.close(); });
         if (const QAction* action = popup.exec(globalPosition))
             chosen = static_cast<UINT_PTR>(action->data().toULongLong());
     }

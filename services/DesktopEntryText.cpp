@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform::detail {
+namespace desktop_entry {
 
 namespace {
 
@@ -40,25 +40,28 @@ std::string DesktopStringValue(const std::string& text)
     return value;
 }
 
-bool DesktopExecValue(const std::string& program, std::string* value)
+std::optional<char> UnsafeExecCharacter(const std::string& program)
 {
-    if (program.empty() || program[0] != '/' || !IsUtf8(program))
-        return false;
-    // Quoted whole, so every reserved character (space, quotes, ';', '&'...) is plain.
-    std::string quoted = "\"";
     for (char c : program) {
         const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7F)
-            return false;
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        if (c == '%')
-            quoted += '%';
-        quoted += c;
+        if (byte < 0x20 || byte == 0x7F)
+            return c;
+        switch (c) {
+        case '"': case '\'': case '`': case '$': case '\\': case '%': return c;
+        default: break;
+        }
     }
-    quoted += '"';
-    // The string rule is undone before the quoting rule: its backslashes are doubled again.
-    *value = DesktopStringValue(quoted);
+    return std::nullopt;
+}
+
+bool DesktopExecValue(const std::string& program, std::string* value)
+{
+    if (program.empty() || program[0] != '/' || !IsUtf8(program) || UnsafeExecCharacter(program))
+        return false;
+    // Quoted whole, so spaces and the shell's other characters (';', '&', '(', '*'...) are
+    // plain; nothing inside needs a backslash, so runners that undo no escapes, or one
+    // level too many, read the same path.
+    *value = "\"" + program + "\"";
     return true;
 }
 
@@ -136,4 +139,4 @@ std::string RunningExecutable()
     return path[0] == '/' ? path : std::string();
 }
 
-} // namespace platform::detail
+} // namespace desktop_entry

@@ -1,15 +1,22 @@
 #pragma once
 // The text of a desktop entry (the freedesktop.org Desktop Entry format) that
 // starts one program, and the folder autostart entries live in.
+#include <optional>
 #include <string>
 
-namespace platform::detail {
+namespace desktop_entry {
+
+// The first character of program that not every autostart runner passes on
+// as written: '"', '\'', '`', '$', '\\', '%' and control characters. One runner
+// undoes no escapes and hands Exec to a shell, so an escaped '$' or '`' there
+// runs a command; another refuses quotes and backslashes in a program's name;
+// the format doubles '%', which not every runner halves before it looks.
+// None when program has no such character.
+std::optional<char> UnsafeExecCharacter(const std::string& program);
 
 // The Exec value that starts program, an absolute path, with no arguments:
-// quoted whole, with '"', '`', '$' and '\' escaped inside the quotes, '%'
-// doubled, then written as a string value (backslash, tab, newline and
-// carriage return escaped). False when program is not absolute, not UTF-8, or
-// holds another control character, which no entry can carry.
+// quoted whole, with nothing escaped. False when program is not absolute, not
+// UTF-8, or holds a character UnsafeExecCharacter names.
 bool DesktopExecValue(const std::string& program, std::string* value);
 
 // A string or localestring value written as the format wants it.
@@ -34,4 +41,4 @@ std::string AutostartFolder();
 // The running executable's absolute path ("" when it cannot be told).
 std::string RunningExecutable();
 
-} // namespace platform::detail
+} // namespace desktop_entry

@@ -15,7 +15,7 @@
 
 namespace {
 
-using namespace platform::detail;
+using namespace desktop_entry;
 
 // Entries are small; anything larger is not one of ours.
 constexpr FileLimits kLimits{64 * 1024, true};

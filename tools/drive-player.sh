@@ -54,6 +54,13 @@
 #   wait-box SECONDS       wait for a second top-level window captioned as the
 #                          main window (a message box); prints its id
 #   no-box                 fail if such a window is up
+#   wait-window TITLE SECONDS
+#                          wait for a shown window titled exactly TITLE (a dialog
+#                          of the player's own); prints its id
+#   mpris METHOD           call METHOD of the player's MPRIS object on the session
+#                          bus (needs bus) as a desktop's media controls do: Quit,
+#                          Raise, Player.PlayPause...; fails unless it is answered
+#                          with success
 #   boxes                  print how many such windows are up
 #   title                  print the main window's title
 #   window-menu X Y KEY    open the window menu with a right click at client point
@@ -64,6 +71,8 @@
 #                          reports it (left right top bottom; 0 0 0 0 with none)
 #                          and its client area's place on the screen (x y)
 #   alive                  fail unless the player still runs
+#   ended SECONDS          wait for the player to end by itself; fails unless it
+#                          ended within SECONDS with status 0
 #   close SECONDS          Alt+F4 on the main window (the close command), wait for
 #                          the player to end; fails unless it ended with status 0
 #   kill                   end the player at once, if it runs
@@ -79,7 +88,7 @@ set -euo pipefail
 # takes the focus fails the step instead of holding the caller past its own.
 xdotool() { timeout 20 /usr/bin/xdotool "$@"; }
 
-[ $# -ge 2 ] || { sed -n '2,61p' "$0" >&2; exit 2; }
+[ $# -ge 2 ] || { sed -n '2,84p' "$0" >&2; exit 2; }
 session="$1"
 shift
 mkdir -p "$session"
@@ -386,6 +395,21 @@ step_no_box() {
 
 no_box() { ! has_box; }
 
+window_titled() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 | grep .; }
+
+step_wait_window() {
+  use_display
+  poll "$2" window_titled "$1" >/dev/null || fail "no window titled $1 within $2 s"
+  window_titled "$1"
+}
+
+step_mpris() {
+  use_display
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || fail "no session bus: run the bus step first"
+  timeout 30 dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.quorvane /org/mpris/MediaPlayer2 \
+    "org.mpris.MediaPlayer2.$1" >"$session/mpris.log" 2>&1 || { cat "$session/mpris.log" >&2; fail "$1 was not answered with success"; }
+}
+
 step_title() {
   use_display
   xdotool getwindowname "$(main_window)"
@@ -460,6 +484,14 @@ step_close() {
   [ "$status" = 0 ] || { cat "$session/player.log" >&2 || true; fail "the player ended with status $status"; }
 }
 
+step_ended() {
+  poll "$1" player_ended || fail "the player did not end within $1 s"
+  [ ! -e "$session/adopted" ] || return 0
+  local status
+  status="$(cat "$session/player.status")"
+  [ "$status" = 0 ] || { cat "$session/player.log" >&2 || true; fail "the player ended with status $status"; }
+}
+
 step_kill() {
   if [ -s "$session/player.pid" ]; then
     if [ -e "$session/adopted" ]; then
@@ -528,6 +560,9 @@ while [ $# -gt 0 ]; do
     screenshot) step_screenshot "$1"; shift ;;
     wait-box) step_wait_box "$1"; shift ;;
     no-box) step_no_box ;;
+    wait-window) step_wait_window "$1" "$2"; shift 2 ;;
+    mpris) step_mpris "$1"; shift ;;
+    ended) step_ended "$1"; shift ;;
     close-box) step_close_box "$1"; shift ;;
     alive) step_alive ;;
     close) step_close "$1"; shift ;;

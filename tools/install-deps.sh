@@ -13,7 +13,7 @@ PACKAGES=(
   icecast2 ezstream vorbis-tools sox libsox-fmt-all espeak-ng
   xvfb xdotool x11-utils imagemagick desktop-file-utils libglib2.0-bin
   pulseaudio pulseaudio-utils
-  openbox dbus-daemon dbus-bin playerctl lintian
+  openbox python3-xdg systemd dbus-daemon dbus-bin playerctl lintian
   at-spi2-core python3-pyatspi
   curl fonts-dejavu-core fonts-liberation
 )

@@ -1,6 +1,7 @@
 // The window menu's start options: playing the remembered channel as soon as
 // the window opens, and being started by the desktop at login.
 #include "platform/CWinApp.h"
+#include "services/DesktopEntryText.h"
 #include "services/DesktopStart.h"
 #include "platform/LastError.h"
 #include "player/FileProblemText.h"
@@ -13,6 +14,30 @@ namespace {
 const DesktopStartEntry kStartEntry{
     u"quorvane", u"Quorvane", u"Plays licensed background music channels for pubs, restaurants, shops and gyms",
     u"quorvane"};
+
+// Why the desktop may not start the executable from where it is: a character
+// of its path that a desktop could take for part of a command. Empty when none.
+CString UnsafeFolderProblem()
+{
+    const std::string program = desktop_entry::RunningExecutable();
+    const std::optional<char> unsafe = desktop_entry::UnsafeExecCharacter(program);
+    if (!unsafe)
+        return CString();
+    const auto byte = static_cast<unsigned char>(*unsafe);
+    CString character;
+    if (byte < 0x20 || byte == 0x7F)
+        character.Format(u"znak sterujący (kod %u)", static_cast<unsigned>(byte));
+    else
+        character = CString(u"znak \u201E") + FromUtf8(std::string(1, *unsafe)) + CString(u"\u201D");
+    CString text(u"Nie udało się włączyć uruchamiania Quorvane razem z pulpitem.\n\nPlik: ");
+    text += FromUtf8(program);
+    text += u"\nPrzyczyna: ścieżka zawiera ";
+    text += character;
+    text += u", którego nie każdy pulpit przekazuje dosłownie: mógłby uruchomić zamiast Quorvane inne polecenie.";
+    text += u"\n\nPrzenieś Quorvane do folderu, którego ścieżka nie zawiera znaków \" ' ` $ \\ % "
+            u"ani znaków sterujących.";
+    return text;
+}
 
 } // namespace
 
@@ -63,6 +88,12 @@ LRESULT CQuorvaneDlg::OnPlayOnStart(WPARAM, LPARAM)
 void CQuorvaneDlg::ToggleStartWithDesktop()
 {
     const bool start = !IsStartedWithDesktop(kStartEntry);
+    if (start) {
+        if (const CString problem = UnsafeFolderProblem(); !problem.IsEmpty()) {
+            AfxMessageBox(problem, MB_OK | MB_ICONERROR);
+            return;
+        }
+    }
     const DesktopStartResult result = SetStartedWithDesktop(kStartEntry, start);
     if (result)
         return;

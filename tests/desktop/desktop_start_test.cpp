@@ -1,10 +1,12 @@
-// Being started by the desktop at login: the autostart entry's text for any
-// program path (checked by the format's validator and started by a real
-// launcher), the safety of writing and removing it, and the real player's
-// window menu item that writes and removes it.
+// Being started by the desktop at login: the autostart entry's text (checked by
+// the format's validator and started by each runner Debian ships), the paths
+// refused because some runner would misread them, the safety of writing and
+// removing it, and the real player's window menu item that writes and removes
+// it or says why it cannot.
 #include "services/DesktopStart.h"
 #include "platform/LastError.h"
 #include "services/DesktopEntryText.h"
+#include "tests/support/AutostartRunners.h"
 #include "tests/support/PlayerSession.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/TempUserFolders.h"
@@ -17,12 +19,13 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using namespace platform::detail;
+using namespace desktop_entry;
 using namespace std::chrono_literals;
 
 namespace {
@@ -58,29 +61,26 @@ std::string ExecOf(const std::string& file)
 class DesktopEntryTextTest : public TempUserFolders {
 };
 
-// Any absolute UTF-8 path: the entry passes the validator without a word, and
-// a real launcher (GLib's) starts exactly that program from it.
-TEST_F(DesktopEntryTextTest, AnyProgramPathIsWrittenSoTheValidatorPassesAndALauncherStartsIt)
+// A path of characters every runner passes on as written: the entry passes the
+// validator without a word, and each runner Debian ships starts exactly that
+// program from it (systemd's as the service it makes and checks).
+TEST_F(DesktopEntryTextTest, SafeProgramPathsAreWrittenSoTheValidatorPassesAndEveryRunnerStartsThem)
 {
     const struct {
         const char* name;
         std::string folder;
-        // GLib looks the program up before it undoes the doubled '%', so it
-        // cannot start such a path; the entry is still the format's own.
-        bool launcherCanStart;
     } cases[] = {
-        {"plain", "plain", true},
-        {"spaces", "Muzyka w tle/Quorvane 1.0", true},
-        {"quotes", "say \"hi\" it's", true},
-        {"shell characters", "a;b&c|d<e>f(g)h*i?j#k~", true},
-        {"dollar and backquote", "cost $HOME `id`", true},
-        {"backslashes", "back\\slash\\\\twice", true},
-        {"tab, newline, return", "tab\there\nnew\rline", true},
-        {"not ASCII", "Łódź – ścieżka ☕", true},
-        {"leading space", " lead", true},
-        {"percent", "100% %u %%", false},
+        {"plain", "plain"},
+        {"spaces", "Muzyka w tle/Quorvane 1.0"},
+        {"shell characters", "a;b&c|d<e>f(g)h*i?j#k~l!"},
+        {"brackets and signs", "[x]{y}=z,@+^"},
+        {"not ASCII", "Łódź – ścieżka ☕"},
+        {"leading space", " lead"},
     };
     const std::string output = m_root + "/started-as";
+    const std::string folder = m_configHome + "/autostart";
+    const std::string file = folder + "/quorvane.desktop";
+    fs::create_directories(folder);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string program = m_root + "/progs/" + c.folder + "/prog";
@@ -89,21 +89,65 @@ TEST_F(DesktopEntryTextTest, AnyProgramPathIsWrittenSoTheValidatorPassesAndALaun
 
         std::string text;
         ASSERT_TRUE(DesktopEntryText({"Quorvane", "A comment \\ with a backslash", "quorvane"}, program, &text));
-        const std::string file = m_root + "/entry.desktop";
         WriteFile(file, text);
         const Validation validation = Validate(file);
         EXPECT_EQ(validation.status, 0) << validation.output << text;
         EXPECT_EQ(validation.output, "") << text;
 
-        if (!c.launcherCanStart)
-            continue;
+        const auto startedAs = [&] {
+            return PollUntil([&] { return fs::exists(output) && !ReadWholeFile(output).empty(); }, 10s)
+                       ? ReadWholeFile(output)
+                       : std::string("(not started)");
+        };
         fs::remove(output);
-        int status = -1;
-        const std::string launched = CommandOutput("gio launch " + ShellQuoted(file) + " 2>&1", &status);
-        ASSERT_EQ(status, 0) << launched << text;
-        ASSERT_TRUE(PollUntil([&] { return fs::exists(output) && !ReadWholeFile(output).empty(); }, 10s)) << text;
-        EXPECT_EQ(ReadWholeFile(output), program) << text;
+        ASSERT_TRUE(LaunchWithGio(file)) << text;
+        EXPECT_EQ(startedAs(), program) << "gio launch\n" << text;
+
+        fs::remove(output);
+        ASSERT_TRUE(RunOpenboxAutostart(m_root)) << text;
+        EXPECT_EQ(startedAs(), program) << "openbox\n" << text;
+
+        std::string execStart;
+        ASSERT_TRUE(SystemdAutostartService(m_root + "/units", "quorvane", &execStart)) << text;
+        // ':' turns off the service's own expansion of '$'; quotes, when needed, hold the path whole.
+        EXPECT_TRUE(execStart == ":" + program || execStart == ":\"" + program + "\"") << execStart << "\n" << text;
     }
+}
+
+// Each character some runner would not pass on as written is refused, so no
+// entry exists for a runner to misread: through openbox's shell an escaped
+// '$(...)' or '`...`' would run, and systemd will not start a name with quotes.
+TEST_F(DesktopEntryTextTest, PathsWithACharacterSomeRunnerMisreadsAreRefused)
+{
+    const struct {
+        const char* name;
+        std::string folder;
+        char unsafe;
+    } cases[] = {
+        {"double quote", "say \"hi\"", '"'},
+        {"single quote", "it's", '\''},
+        {"backquote", "`touch injected`", '`'},
+        {"dollar", "$(touch injected)", '$'},
+        {"dollar after harmless ones", "a (b) & c $HOME", '$'},
+        {"backslash", "back\\slash", '\\'},
+        {"percent", "100% %u", '%'},
+        {"tab", "tab\there", '\t'},
+        {"newline", "new\nline", '\n'},
+        {"return", "re\rturn", '\r'},
+        {"nul", std::string("nul\0byte", 8), '\0'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string program = m_root + "/" + c.folder + "/prog";
+        EXPECT_EQ(UnsafeExecCharacter(program), std::optional<char>(c.unsafe));
+        std::string value = "untouched";
+        EXPECT_FALSE(DesktopExecValue(program, &value));
+        EXPECT_EQ(value, "untouched");
+        std::string text = "untouched";
+        EXPECT_FALSE(DesktopEntryText({"Quorvane", "", ""}, program, &text));
+        EXPECT_EQ(text, "untouched");
+    }
+    EXPECT_EQ(UnsafeExecCharacter(m_root + "/a b/(c) [d] Łódź/prog"), std::nullopt);
 }
 
 TEST_F(DesktopEntryTextTest, PathsNoEntryCanCarryAreRefused)
@@ -263,7 +307,7 @@ class DesktopStartEndToEndTest : public TempUserFolders {
 
 TEST_F(DesktopStartEndToEndTest, TheWindowMenuWritesAndRemovesAnEntryThatStartsThePlayer)
 {
-    const std::string folder = m_root + "/Programy muzyczne/Quorvane (kopia) \"1\"";
+    const std::string folder = m_root + "/Programy muzyczne/Quorvane (kopia) [1] & więcej";
     const std::string program = folder + "/Quorvane";
     fs::create_directories(folder);
     fs::copy_file(QUORVANE_EXECUTABLE, program);
@@ -314,5 +358,34 @@ TEST_F(DesktopStartEndToEndTest, AnEntryThatCannotBeWrittenIsReportedInABox)
     session.Screenshot("desktop-start-refused");
     ASSERT_TRUE(session.Drive({"close-box", "10", "alive"}));
     EXPECT_TRUE(fs::is_empty(folder));
+    ASSERT_TRUE(session.Drive({"close", "30"}));
+}
+
+// The player in a folder whose name a shell would run: the menu choice says
+// why in a box and writes nothing, so no runner has anything to start.
+TEST_F(DesktopStartEndToEndTest, AFolderARunnerCouldTakeForACommandIsRefusedInABox)
+{
+    const std::string folder = m_root + "/Quorvane $(touch injected) `touch injected`";
+    const std::string program = folder + "/Quorvane";
+    fs::create_directories(folder);
+    fs::copy_file(QUORVANE_EXECUTABLE, program);
+    const std::string autostart = m_configHome + "/autostart";
+
+    PlayerSession session(m_root + "/session");
+    ASSERT_TRUE(session.Drive({"window-manager", "launch", program}));
+    ASSERT_TRUE(session.Drive({"window-menu", "5", "5", "s"}));
+    // Whatever the window did, the runners below show what a login would run.
+    if (session.Drive({"wait-box", "10"})) {
+        EXPECT_EQ(session.Boxes(), 1);
+        session.Screenshot("desktop-start-unsafe-folder");
+        ASSERT_TRUE(session.Drive({"close-box", "10", "alive"}));
+    }
+    EXPECT_TRUE(!fs::exists(autostart) || fs::is_empty(autostart));
+
+    // What a desktop would do at login starts nothing, and runs nothing.
+    EXPECT_TRUE(RunOpenboxAutostart(m_root));
+    std::string execStart;
+    EXPECT_FALSE(SystemdAutostartService(m_root + "/units", "quorvane", &execStart)) << execStart;
+    EXPECT_FALSE(fs::exists(m_root + "/injected"));
     ASSERT_TRUE(session.Drive({"close", "30"}));
 }
