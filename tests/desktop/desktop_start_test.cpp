@@ -6,6 +6,7 @@
 #include "platform/LastError.h"
 #include "services/DesktopEntryText.h"
 #include "tests/support/PlayerSession.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/TempUserFolders.h"
 
@@ -36,9 +37,8 @@ struct Validation {
 
 Validation Validate(const std::string& file)
 {
-    Validation result;
-    result.output = CommandOutput("desktop-file-validate " + ShellQuoted(file) + " 2>&1", &result.status);
-    return result;
+    const CommandResult run = RunCommand({"desktop-file-validate", file}, CommandOptions().ErrorsIntoOutput());
+    return {run.status, run.output};
 }
 
 void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0600)
@@ -55,7 +55,9 @@ std::string ExecOf(const std::string& file)
 
 } // namespace
 
-class DesktopEntryTextTest : public TempUserFolders {
+class DesktopEntryTextTest : public ::testing::Test {
+protected:
+    TempUserFolders m_folders;
 };
 
 // Any absolute UTF-8 path: the entry passes the validator without a word, and
@@ -80,16 +82,16 @@ TEST_F(DesktopEntryTextTest, AnyProgramPathIsWrittenSoTheValidatorPassesAndALaun
         {"leading space", " lead", true},
         {"percent", "100% %u %%", false},
     };
-    const std::string output = m_root + "/started-as";
+    const std::string output = m_folders.Root() + "/started-as";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string program = m_root + "/progs/" + c.folder + "/prog";
+        const std::string program = m_folders.Root() + "/progs/" + c.folder + "/prog";
         fs::create_directories(fs::path(program).parent_path());
         WriteFile(program, "#!/bin/sh\nprintf '%s' \"$0\" > " + ShellQuoted(output) + "\n", 0755);
 
         std::string text;
         ASSERT_TRUE(DesktopEntryText({"Quorvane", "A comment \\ with a backslash", "quorvane"}, program, &text));
-        const std::string file = m_root + "/entry.desktop";
+        const std::string file = m_folders.Root() + "/entry.desktop";
         WriteFile(file, text);
         const Validation validation = Validate(file);
         EXPECT_EQ(validation.status, 0) << validation.output << text;
@@ -98,8 +100,9 @@ TEST_F(DesktopEntryTextTest, AnyProgramPathIsWrittenSoTheValidatorPassesAndALaun
         if (!c.launcherCanStart)
             continue;
         fs::remove(output);
-        int status = -1;
-        const std::string launched = CommandOutput("gio launch " + ShellQuoted(file) + " 2>&1", &status);
+        const CommandResult launch = RunCommand({"gio", "launch", file}, CommandOptions().ErrorsIntoOutput());
+        const int status = launch.status;
+        const std::string& launched = launch.output;
         ASSERT_EQ(status, 0) << launched << text;
         ASSERT_TRUE(PollUntil([&] { return fs::exists(output) && !ReadWholeFile(output).empty(); }, 10s)) << text;
         EXPECT_EQ(ReadWholeFile(output), program) << text;
@@ -120,24 +123,26 @@ TEST_F(DesktopEntryTextTest, PathsNoEntryCanCarryAreRefused)
 // The autostart folder: XDG_CONFIG_HOME's when that is absolute, else ~/.config's.
 TEST_F(DesktopEntryTextTest, TheAutostartFolderFollowsTheConfigurationHome)
 {
-    EXPECT_EQ(AutostartFolder(), m_configHome + "/autostart");
+    EXPECT_EQ(AutostartFolder(), m_folders.ConfigHome() + "/autostart");
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
-    EXPECT_EQ(AutostartFolder(), m_root + "/home/.config/autostart");
+    EXPECT_EQ(AutostartFolder(), m_folders.Root() + "/home/.config/autostart");
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(AutostartFolder(), m_root + "/home/.config/autostart");
+    EXPECT_EQ(AutostartFolder(), m_folders.Root() + "/home/.config/autostart");
 }
 
-class DesktopStartTest : public TempUserFolders {
+class DesktopStartTest : public ::testing::Test {
 protected:
-    std::string Folder() const { return m_configHome + "/autostart"; }
+    std::string Folder() const { return m_folders.ConfigHome() + "/autostart"; }
     std::string EntryFile() const { return Folder() + "/quorvane.desktop"; }
+
+    TempUserFolders m_folders;
 };
 
 // Written for the running executable into a folder made for it, read back as
 // started, removed again; removing what is not there is no failure.
 TEST_F(DesktopStartTest, WritesTheEntryForThisExecutableAndRemovesIt)
 {
-    ASSERT_FALSE(fs::exists(m_configHome));
+    ASSERT_FALSE(fs::exists(m_folders.ConfigHome()));
     EXPECT_FALSE(IsStartedWithDesktop(kEntry));
     ASSERT_TRUE(SetStartedWithDesktop(kEntry, TRUE)) << ToUtf8(FormatErrorMessage(GetLastError()));
     EXPECT_EQ(FileMode(Folder()), 0700);
@@ -156,7 +161,7 @@ TEST_F(DesktopStartTest, WritesTheEntryForThisExecutableAndRemovesIt)
     EXPECT_FALSE(fs::exists(EntryFile()));
     EXPECT_FALSE(IsStartedWithDesktop(kEntry));
     EXPECT_TRUE(SetStartedWithDesktop(kEntry, FALSE));
-    fs::remove_all(m_configHome);
+    fs::remove_all(m_folders.ConfigHome());
     EXPECT_TRUE(SetStartedWithDesktop(kEntry, FALSE)) << "no folder is nothing to remove";
 }
 
@@ -201,7 +206,7 @@ TEST_F(DesktopStartTest, ALinkInTheEntrysPlaceIsReplacedOrRemovedNeverFollowed)
 {
     fs::create_directories(Folder());
     ::chmod(Folder().c_str(), 0700);
-    const std::string victim = m_root + "/victim.desktop";
+    const std::string victim = m_folders.Root() + "/victim.desktop";
     std::string exec;
     ASSERT_TRUE(DesktopExecValue(fs::read_symlink("/proc/self/exe").string(), &exec));
     const std::string victimText = "[Desktop Entry]\nType=Application\nName=V\nExec=" + exec + "\n";
@@ -225,10 +230,10 @@ TEST_F(DesktopStartTest, ALinkInTheEntrysPlaceIsReplacedOrRemovedNeverFollowed)
 // failure names the folder and its reason, and nothing is written anywhere.
 TEST_F(DesktopStartTest, AnAutostartFolderThatIsNotSafeIsRefusedWithItsReason)
 {
-    const std::string elsewhere = m_root + "/elsewhere";
+    const std::string elsewhere = m_folders.Root() + "/elsewhere";
     fs::create_directories(elsewhere);
     ::chmod(elsewhere.c_str(), 0700);
-    fs::create_directories(m_configHome);
+    fs::create_directories(m_folders.ConfigHome());
     const struct {
         const char* name;
         std::function<void()> make;
@@ -257,20 +262,22 @@ TEST_F(DesktopStartTest, AnAutostartFolderThatIsNotSafeIsRefusedWithItsReason)
 // removes the entry for the executable it runs from, a path with spaces here;
 // the entry passes the validator and a desktop's launcher starts the player
 // from it.
-class DesktopStartEndToEndTest : public TempUserFolders {
+class DesktopStartEndToEndTest : public ::testing::Test {
+protected:
+    TempUserFolders m_folders;
 };
 
 TEST_F(DesktopStartEndToEndTest, TheWindowMenuWritesAndRemovesAnEntryThatStartsThePlayer)
 {
-    const std::string folder = m_root + "/Programy muzyczne/Quorvane (kopia) \"1\"";
+    const std::string folder = m_folders.Root() + "/Programy muzyczne/Quorvane (kopia) \"1\"";
     const std::string program = folder + "/Quorvane";
     fs::create_directories(folder);
     fs::copy_file(QUORVANE_EXECUTABLE, program);
-    const std::string entryFile = m_configHome + "/autostart/quorvane.desktop";
+    const std::string entryFile = m_folders.ConfigHome() + "/autostart/quorvane.desktop";
     std::string exec;
     ASSERT_TRUE(DesktopExecValue(program, &exec));
 
-    PlayerSession session(m_root + "/session");
+    PlayerSession session(m_folders.Root() + "/session");
     ASSERT_TRUE(session.Drive({"window-manager", "launch", program}));
     ASSERT_FALSE(fs::exists(entryFile));
     // The window background, under the logo: the window menu opens there.
@@ -302,10 +309,10 @@ TEST_F(DesktopStartEndToEndTest, TheWindowMenuWritesAndRemovesAnEntryThatStartsT
 // told which folder and why, in one box, and nothing is written.
 TEST_F(DesktopStartEndToEndTest, AnEntryThatCannotBeWrittenIsReportedInABox)
 {
-    const std::string folder = m_configHome + "/autostart";
+    const std::string folder = m_folders.ConfigHome() + "/autostart";
     fs::create_directories(folder);
     ::chmod(folder.c_str(), 0777);
-    PlayerSession session(m_root + "/session");
+    PlayerSession session(m_folders.Root() + "/session");
     ASSERT_TRUE(session.Drive({"window-manager", "launch", QUORVANE_EXECUTABLE}));
     ASSERT_TRUE(session.Drive({"window-menu", "5", "5", "s"}));
     ASSERT_TRUE(session.Drive({"wait-box", "10"}));
