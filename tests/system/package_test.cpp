@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kPackage = "quorvane";
 
 // What the command wrote, errors joined in; its exit status in *status.
-std::string Run(const std::vector<std::string>& argv, int* status, const std::vector<std::string>& environment = {})
+std::string Output(const std::vector<std::string>& argv, int* status, const std::vector<std::string>& environment = {})
 {
     const CommandResult result = RunCommand(argv, CommandOptions().Environment(environment).ErrorsIntoOutput());
     *status = result.status;
@@ -78,19 +78,19 @@ TEST_F(PackageTest, BuildsPassesLintianInstallsRunsAndRemovesCleanly)
 
     // The libraries the executable links come from the binary itself; the
     // engine's plug-ins are named by hand.
-    const std::string depends = Run({"dpkg-deb", "-f", deb, "Depends"}, &status);
+    const std::string depends = Output({"dpkg-deb", "-f", deb, "Depends"}, &status);
     ASSERT_EQ(status, 0);
     for (const char* needed : {"vlc-plugin-base", "libvlc5", "libqt6widgets6", "libqt6dbus6", "libsodium23", "libc6"})
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << " missing from: " << depends;
 
-    const std::string contents = Run({"dpkg-deb", "-c", deb}, &status);
+    const std::string contents = Output({"dpkg-deb", "-c", deb}, &status);
     for (const char* file : {"./usr/bin/Quorvane", "./usr/share/applications/quorvane.desktop",
                              "./usr/share/icons/hicolor/24x24/apps/quorvane.png",
                              "./usr/share/icons/hicolor/256x256/apps/quorvane.png",
                              "./usr/share/man/man1/Quorvane.1.gz", "./usr/share/doc/quorvane/copyright"})
         EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file << " missing from:\n" << contents;
 
-    log = Run({"lintian", "--fail-on", "error", deb}, &status);
+    log = Output({"lintian", "--fail-on", "error", deb}, &status);
     EXPECT_EQ(status, 0) << log;
     for (const std::string& line : Lines(log))
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
@@ -102,7 +102,7 @@ TEST_F(PackageTest, BuildsPassesLintianInstallsRunsAndRemovesCleanly)
     ASSERT_FALSE(files.empty());
 
     m_installedHere = true;
-    log = Run({"apt-get", "install", "-y", "-o", "DPkg::Lock::Timeout=120", deb}, &status,
+    log = Output({"apt-get", "install", "-y", "-o", "DPkg::Lock::Timeout=120", deb}, &status,
               {"DEBIAN_FRONTEND=noninteractive"});
     ASSERT_EQ(status, 0) << log;
     ASSERT_TRUE(Installed());
@@ -110,10 +110,10 @@ TEST_F(PackageTest, BuildsPassesLintianInstallsRunsAndRemovesCleanly)
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
 
     // Started as the launcher entry starts it: by name, from the PATH.
-    log = Run({QUORVANE_WINDOW_SESSION, "Quorvane"}, &status, {"PATH=/usr/bin:/bin"});
+    log = Output({QUORVANE_WINDOW_SESSION, "Quorvane"}, &status, {"PATH=/usr/bin:/bin"});
     EXPECT_EQ(status, 0) << "the installed player's window: " << log;
 
-    log = Run({"apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=120", kPackage}, &status,
+    log = Output({"apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=120", kPackage}, &status,
               {"DEBIAN_FRONTEND=noninteractive"});
     ASSERT_EQ(status, 0) << log;
     EXPECT_FALSE(Installed());
