@@ -169,7 +169,10 @@ protected:
         return copy.string();
     }
 
-    std::string SettingsOf(const std::string& name) const { return m_folders.ConfigHome() + "/Quorvane/" + name + ".conf"; }
+    std::string SettingsOf(const std::string& name) const
+    {
+        return m_folders.ConfigHome() + "/Quorvane/" + name + ".conf";
+    }
 
     static QString Value(const std::string& file, const char* key)
     {

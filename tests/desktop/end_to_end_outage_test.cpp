@@ -170,7 +170,8 @@ TEST_P(OutageCaseTest, TheMusicGoesOnAndTheSubscriberIsLiveAgainWithoutABox)
     c.mendIt();
     const WallClock::time_point mended = WallClock::now();
 
-    EXPECT_TRUE(m_player.UntilWithoutBox([&] { return OnlyListener(*g_server, kMount, login) && m_player.Title() == kLiveTitle; }, 30s))
+    EXPECT_TRUE(m_player.UntilWithoutBox(
+        [&] { return OnlyListener(*g_server, kMount, login) && m_player.Title() == kLiveTitle; }, 30s))
         << "not back live: title " << m_player.Title();
     const WallClock::time_point back = WallClock::now();
     // Live for a few seconds more, still without a box.

@@ -267,7 +267,8 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheKeyboardAlonePlaysAndStops)
     // The focus starts on the list; seven Tabs past the transport and the
     // volume reach the login box, one more the password box, two more go
     // past the check box round to the list.
-    ASSERT_TRUE(m_session.Drive({"repeat", "7", "Tab", "type", login, "key", "Tab", "type", password, "repeat", "2", "Tab"}));
+    ASSERT_TRUE(
+        m_session.Drive({"repeat", "7", "Tab", "type", login, "key", "Tab", "type", password, "repeat", "2", "Tab"}));
     ASSERT_TRUE(m_session.Drive({"repeat", "4", "Down", "key", "Return"}));
     EXPECT_TRUE(WaitForListener("/restaurant.ogg", login));
     Screenshot("25-keyboard-playing");
@@ -303,7 +304,8 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     ASSERT_TRUE(TypeInto(at.login, login));
     ASSERT_TRUE(TypeInto(at.password, password));
     ASSERT_TRUE(Click(at.remember));
-    ASSERT_TRUE(m_session.Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "40", "Right"}));
+    ASSERT_TRUE(
+        m_session.Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "40", "Right"}));
     Screenshot("02-typed");
 
     // Play: the first channel, with the typed credentials, heard at the volume set.
@@ -313,7 +315,8 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     Screenshot("03-playing-pub1");
 
     // The trackbar moved while the stream plays, and back.
-    ASSERT_TRUE(m_session.Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "75", "Right"}));
+    ASSERT_TRUE(
+        m_session.Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "75", "Right"}));
     EXPECT_TRUE(WaitForStreamVolume(75)) << "stream volume " << StreamVolume();
     ASSERT_TRUE(m_session.Drive({"key", "Home", "repeat", "40", "Right"}));
     EXPECT_TRUE(WaitForStreamVolume(40)) << "stream volume " << StreamVolume();

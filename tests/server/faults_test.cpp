@@ -294,10 +294,10 @@ TEST_F(StreamFaultsTest, MissingMountIsReportedAndTheOtherChannelsPlay)
     ASSERT_EQ(kill(source, SIGTERM), 0);
     ASSERT_TRUE(PollUntil(
         [] {
-            const std::string code = RunCommand({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "3",
-                                                 "-u", g_server->login() + ":" + g_server->password(),
-                                                 g_server->url("/pub3.ogg")})
-                                         .output;
+            const std::string code =
+                RunCommand({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "3", "-u",
+                            g_server->login() + ":" + g_server->password(), g_server->url("/pub3.ogg")})
+                    .output;
             return code == "404";
         },
         std::chrono::seconds(15)));
@@ -589,7 +589,8 @@ TEST_F(UserFileFaultsTest, SettingsThatCannotBeReadOrWrittenGiveTheDefaultsAndOn
         const std::string before = Snapshot();
         m_recorder.boxes.clear();
 
-        const ShownOnOpening shown = OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"pw", 40, 3); });
+        const ShownOnOpening shown =
+            OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"pw", 40, 3); });
         EXPECT_EQ(shown.check, 0);
         EXPECT_EQ(shown.login, "");
         EXPECT_EQ(shown.password, "");
@@ -657,7 +658,8 @@ TEST_F(UserFileFaultsTest, PasswordProtectedWithAnotherKeyReadsEmptyAndTheRestSt
     std::ofstream(keyFile, std::ios::binary | std::ios::trunc) << otherKey;
     ASSERT_EQ(ReadWholeFile(keyFile), otherKey);
 
-    const ShownOnOpening shown = OpenAndClose([](TestableQuorvaneDlg& dlg) { dlg.m_editPassword.SetWindowTextW(u"typed@again"); });
+    const ShownOnOpening shown =
+        OpenAndClose([](TestableQuorvaneDlg& dlg) { dlg.m_editPassword.SetWindowTextW(u"typed@again"); });
     EXPECT_EQ(shown.password, "") << "a password that cannot be unprotected is not shown";
     EXPECT_EQ(shown.check, 1);
     EXPECT_EQ(shown.login, "bar/7");

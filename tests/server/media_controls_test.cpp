@@ -180,7 +180,8 @@ protected:
     {
         const std::string file = m_folders.Root() + "/follow-" + what;
         m_followers.push_back(std::make_unique<SpawnedCommand>(
-            std::vector<std::string>{"playerctl", "-p", "quorvane", "--follow", what}, CommandOptions().OutputTo(file)));
+            std::vector<std::string>{"playerctl", "-p", "quorvane", "--follow", what},
+            CommandOptions().OutputTo(file)));
         return file;
     }
 
@@ -248,7 +249,8 @@ TEST_F(MediaControlsTest, PlayerctlDrivesTheWindowAndSeesWhatPlays)
 
             // The channel, its cover as a private file, and the loop's own title.
             const int coverId = dlg.m_channelList.m_channels[1].imageId;
-            const std::string cover = m_folders.CacheHome() + "/Quorvane/covers/cover-" + std::to_string(coverId) + ".jpg";
+            const std::string cover =
+                m_folders.CacheHome() + "/Quorvane/covers/cover-" + std::to_string(coverId) + ".jpg";
             EXPECT_TRUE(WaitUntil(
                 [&] {
                     return Playerctl("metadata --format '{{xesam:title}}|{{xesam:album}}|{{mpris:artUrl}}'") ==

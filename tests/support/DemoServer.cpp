@@ -93,10 +93,10 @@ void DemoServer::run(int port, int attempts)
         if (port > 0) {
             command.push_back(std::to_string(port));
         } else {
-            const CommandResult free = RunCommand({m_script, "freeport"}, joined);
-            if (free.status != 0)
-                throw std::runtime_error("no free port: " + free.output);
-            command.push_back(std::to_string(std::stoi(free.output)));
+            const CommandResult freePort = RunCommand({m_script, "freeport"}, joined);
+            if (freePort.status != 0)
+                throw std::runtime_error("no free port: " + freePort.output);
+            command.push_back(std::to_string(std::stoi(freePort.output)));
         }
         // Gone with this process, should a test crash before stopping it.
         command.insert(command.end(), {"--dir", m_dir, "--watch-pid", std::to_string(getpid())});

@@ -17,7 +17,8 @@ std::vector<std::string> SessionSteps(const TimeChangeProbe& probe)
 } // namespace
 
 DrivenPlayer::DrivenPlayer(const std::string& folder)
-    : m_probe(QUORVANE_TIMECHANGE_PROBE, folder + "/time-changes"), m_session(folder + "/session", SessionSteps(m_probe))
+    : m_probe(QUORVANE_TIMECHANGE_PROBE, folder + "/time-changes"),
+      m_session(folder + "/session", SessionSteps(m_probe))
 {
 }
 

@@ -89,8 +89,9 @@ TEST(CommandRunnerTest, InputAndEnvironmentReachTheCommand)
     EXPECT_EQ(unread.status, 0);
 
     ::setenv("QUORVANE_RUNNER_KEPT", "kept", 1);
-    const CommandResult added = RunShell("echo \"$QUORVANE_RUNNER_KEPT $QUORVANE_RUNNER_ADDED $HOME\"",
-                                         CommandOptions().Environment({"QUORVANE_RUNNER_ADDED=added", "HOME=/nowhere"}));
+    const CommandResult added =
+        RunShell("echo \"$QUORVANE_RUNNER_KEPT $QUORVANE_RUNNER_ADDED $HOME\"",
+                 CommandOptions().Environment({"QUORVANE_RUNNER_ADDED=added", "HOME=/nowhere"}));
     EXPECT_EQ(added.output, "kept added /nowhere\n");
     const CommandResult only = RunCommand({"/usr/bin/env"}, CommandOptions().OnlyEnvironment({"ONLY=this"}));
     EXPECT_EQ(only.output, "ONLY=this\n");
