@@ -242,7 +242,7 @@ bool SpawnedCommand::Drain(int timeoutMs)
     for (nfds_t i = 0; i < count; ++i) {
         if (fds[i].revents == 0)
             continue;
-        char buffer[4096];
+        char buffer[65536];
         const ssize_t got = ::read(*owners[i], buffer, sizeof buffer);
         if (got > 0)
             (owners[i] == &m_outputFd ? m_output : m_errors).append(buffer, static_cast<std::size_t>(got));
