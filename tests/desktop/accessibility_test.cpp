@@ -4,8 +4,9 @@
 // a screen reader does.
 #include "platform/CString.h"
 #include "player/ChannelCatalogue.h"
+#include "tests/support/PlayerSession.h"
 #include "tests/support/ServerProbe.h"
-#include "tests/support/PlayerSessionTest.h"
+#include "tests/support/TempUserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -57,24 +58,17 @@ const AccessibleObject* Find(const std::vector<AccessibleObject>& tree, const st
 
 } // namespace
 
-class AccessibilityTest : public PlayerSessionTest {
+class AccessibilityTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        PlayerSessionTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(StartSession(QUORVANE_DRIVER, {"bus", "accessibility"}));
-    }
 
     // The main window's accessible objects, as the reader lists them; empty
     // when it could not read them.
     std::vector<AccessibleObject> Tree()
     {
         std::vector<AccessibleObject> tree;
-        if (!Drive({"accessible-tree"}))
+        if (!m_session.Drive({"accessible-tree"}))
             return tree;
-        std::stringstream lines(m_output);
+        std::stringstream lines(m_session.Output());
         std::string line;
         while (std::getline(lines, line)) {
             const std::vector<std::string> fields = Split(line, '\t');
@@ -99,16 +93,18 @@ protected:
         return rows;
     }
 
+    TempUserFolders m_folders;
+    PlayerSession m_session{m_folders.Root() + "/session", {"bus", "accessibility"}};
 };
 
 TEST_F(AccessibilityTest, EveryControlIsNamedTheRowsReadAsChannelsAndNextChannelWorksThroughItsAction)
 {
-    std::filesystem::create_directories(m_configHome + "/Quorvane");
+    std::filesystem::create_directories(m_folders.ConfigHome() + "/Quorvane");
     {
-        std::ofstream seeded(m_configHome + "/Quorvane/Quorvane.conf");
+        std::ofstream seeded(m_folders.ConfigHome() + "/Quorvane/Quorvane.conf");
         seeded << "[General]\nSound%20Value=35\nSelected%20Item=0\n";
     }
-    ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
+    ASSERT_TRUE(m_session.Drive({"launch", QUORVANE_EXECUTABLE}));
     const std::vector<AccessibleObject> tree = Tree();
     ASSERT_FALSE(tree.empty());
 
@@ -152,7 +148,7 @@ TEST_F(AccessibilityTest, EveryControlIsNamedTheRowsReadAsChannelsAndNextChannel
     EXPECT_EQ(selected, std::vector<bool>({true, false, false, false, false, false, false, false, false, false}));
 
     // "Next channel" pressed through its action moves the selection to the next row.
-    ASSERT_TRUE(Drive({"press", "Next channel"}));
+    ASSERT_TRUE(m_session.Drive({"press", "Next channel"}));
     std::vector<bool> after;
     const bool moved = PollUntil(
         [&] {

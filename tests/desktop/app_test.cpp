@@ -4,6 +4,7 @@
 #include "platform/detail/GdiplusTracking.h"
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempUserFolders.h"
 #include "tests/support/WindowDriver.h"
 #include "ui/QuorvaneDlg.h"
@@ -74,22 +75,16 @@ bool AnyWindowVisible()
     return false;
 }
 
-std::string Quoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
 } // namespace
 
-class AppTest : public TempUserFolders {
+class AppTest : public ::testing::Test {
 protected:
     std::string SettingsFile() const
     {
-        return m_configHome + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf";
+        return m_folders.ConfigHome() + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf";
     }
+
+    TempUserFolders m_folders;
 };
 
 // First of this process's runs: a claimed lock is held until the process ends.
@@ -98,7 +93,7 @@ protected:
 // before any window, without touching the settings or the folder.
 TEST_F(AppTest, AStartWithoutASafeFolderForItsLockSaysWhyAndEnds)
 {
-    ASSERT_EQ(::chmod(m_runtimeDir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(m_folders.RuntimeDir().c_str(), 0777), 0);
     std::vector<platform::detail::MessageBoxRecord> boxes;
     platform::detail::SetMessageBoxObserver([&](const platform::detail::MessageBoxRecord& box) {
         boxes.push_back(box);
@@ -111,10 +106,10 @@ TEST_F(AppTest, AStartWithoutASafeFolderForItsLockSaysWhyAndEnds)
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(ToUtf8(CString(boxes[0].text.c_str())),
               "Nie można bezpiecznie sprawdzić, czy Quorvane już działa, więc program zostanie zamknięty.\n\nPlik: " +
-                  m_runtimeDir + "\nPrzyczyna: inni użytkownicy mogą zmieniać zawartość folderu.");
+                  m_folders.RuntimeDir() + "\nPrzyczyna: inni użytkownicy mogą zmieniać zawartość folderu.");
     EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
     EXPECT_FALSE(std::filesystem::exists(SettingsFile()));
-    EXPECT_TRUE(std::filesystem::is_empty(m_runtimeDir));
+    EXPECT_TRUE(std::filesystem::is_empty(m_folders.RuntimeDir()));
 }
 
 TEST_F(AppTest, GdiplusStopsOnlyAfterTheWindowAndEveryPictureAreGone)
@@ -179,22 +174,21 @@ TEST_F(AppTest, TheCloseCommandEndsTheApplicationAndEscapeOrEnterDoNot)
 }
 
 // The real executable, run on a virtual X display and closed with Alt+F4.
-class RealExecutableTest : public TempUserFolders {
+class RealExecutableTest : public ::testing::Test {
 protected:
-    int RunWindowSession(const std::string& executable, const std::string& extra = "")
+    int RunWindowSession(const std::string& executable, const std::vector<std::string>& extra = {})
     {
-        const std::string command =
-            Quoted(QUORVANE_WINDOW_SESSION) + " " + Quoted(executable) + " " + extra + " >" +
-            Quoted(m_root + "/session.log") + " 2>&1";
-        const int status = std::system(command.c_str());
-        if (status != 0)
-            ADD_FAILURE() << "window session failed:\n" << ReadWholeFile(m_root + "/session.log");
-        return status;
+        std::vector<std::string> command = {QUORVANE_WINDOW_SESSION, executable};
+        command.insert(command.end(), extra.begin(), extra.end());
+        const CommandResult session = RunCommand(command, CommandOptions().ErrorsIntoOutput());
+        if (session.status != 0)
+            ADD_FAILURE() << "window session failed:\n" << session.output;
+        return session.status;
     }
 
     std::string CopyPlayerAs(const std::string& name)
     {
-        const std::filesystem::path bin = std::filesystem::path(m_root) / "bin";
+        const std::filesystem::path bin = std::filesystem::path(m_folders.Root()) / "bin";
         std::filesystem::create_directories(bin);
         const std::filesystem::path copy = bin / name;
         std::filesystem::copy_file(QUORVANE_EXECUTABLE, copy);
@@ -202,20 +196,25 @@ protected:
         return copy.string();
     }
 
-    std::string SettingsOf(const std::string& name) const { return m_configHome + "/Quorvane/" + name + ".conf"; }
+    std::string SettingsOf(const std::string& name) const
+    {
+        return m_folders.ConfigHome() + "/Quorvane/" + name + ".conf";
+    }
 
     static QString Value(const std::string& file, const char* key)
     {
         const QSettings settings(QString::fromStdString(file), QSettings::IniFormat);
         return settings.value(key).toString();
     }
+
+    TempUserFolders m_folders;
 };
 
 TEST_F(RealExecutableTest, ACopyUnderAnotherNameReadsAndWritesAnotherSettingsFile)
 {
     const std::string player = CopyPlayerAs("Quorvane");
     const std::string other = CopyPlayerAs("QuorvaneBar");
-    std::filesystem::create_directories(m_configHome + "/Quorvane");
+    std::filesystem::create_directories(m_folders.ConfigHome() + "/Quorvane");
     {
         std::ofstream seeded(SettingsOf("Quorvane"));
         seeded << "[General]\nSound%20Value=30\nSelected%20Item=4\n";
@@ -240,7 +239,7 @@ TEST_F(RealExecutableTest, ScreenshotOfTheWindow)
 {
     const std::string screenshot = std::string(QUORVANE_BUILD_DIR) + "/screenshots/main-window.png";
     std::filesystem::remove(screenshot);
-    ASSERT_EQ(RunWindowSession(QUORVANE_EXECUTABLE, "--screenshot " + Quoted(screenshot)), 0);
+    ASSERT_EQ(RunWindowSession(QUORVANE_EXECUTABLE, {"--screenshot", screenshot}), 0);
     const QImage shown = QImage(QString::fromStdString(screenshot)).convertToFormat(QImage::Format_RGB32);
     ASSERT_EQ(shown.size(), QSize(1920, 1080));
     // Without a window manager the client area stands at the screen's corner,

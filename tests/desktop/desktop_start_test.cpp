@@ -8,6 +8,7 @@
 #include "services/DesktopEntryText.h"
 #include "tests/support/AutostartRunners.h"
 #include "tests/support/PlayerSession.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/TempUserFolders.h"
 
@@ -39,9 +40,8 @@ struct Validation {
 
 Validation Validate(const std::string& file)
 {
-    Validation result;
-    result.output = CommandOutput("desktop-file-validate " + ShellQuoted(file) + " 2>&1", &result.status);
-    return result;
+    const CommandResult run = RunCommand({"desktop-file-validate", file}, CommandOptions().ErrorsIntoOutput());
+    return {run.status, run.output};
 }
 
 void WriteFile(const std::string& path, const std::string& text, mode_t mode = 0600)
@@ -58,7 +58,9 @@ std::string ExecOf(const std::string& file)
 
 } // namespace
 
-class DesktopEntryTextTest : public TempUserFolders {
+class DesktopEntryTextTest : public ::testing::Test {
+protected:
+    TempUserFolders m_folders;
 };
 
 // A path of characters every runner passes on as written: the entry passes the
@@ -77,13 +79,13 @@ TEST_F(DesktopEntryTextTest, SafeProgramPathsAreWrittenSoTheValidatorPassesAndEv
         {"not ASCII", "Łódź – ścieżka ☕"},
         {"leading space", " lead"},
     };
-    const std::string output = m_root + "/started-as";
-    const std::string folder = m_configHome + "/autostart";
+    const std::string output = m_folders.Root() + "/started-as";
+    const std::string folder = m_folders.ConfigHome() + "/autostart";
     const std::string file = folder + "/quorvane.desktop";
     fs::create_directories(folder);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string program = m_root + "/progs/" + c.folder + "/prog";
+        const std::string program = m_folders.Root() + "/progs/" + c.folder + "/prog";
         fs::create_directories(fs::path(program).parent_path());
         WriteFile(program, "#!/bin/sh\nprintf '%s' \"$0\" > " + ShellQuoted(output) + "\n", 0755);
 
@@ -104,11 +106,11 @@ TEST_F(DesktopEntryTextTest, SafeProgramPathsAreWrittenSoTheValidatorPassesAndEv
         EXPECT_EQ(startedAs(), program) << "gio launch\n" << text;
 
         fs::remove(output);
-        ASSERT_TRUE(RunOpenboxAutostart(m_root)) << text;
+        ASSERT_TRUE(RunOpenboxAutostart(m_folders.Root())) << text;
         EXPECT_EQ(startedAs(), program) << "openbox\n" << text;
 
         std::string execStart;
-        ASSERT_TRUE(SystemdAutostartService(m_root + "/units", "quorvane", &execStart)) << text;
+        ASSERT_TRUE(SystemdAutostartService(m_folders.Root() + "/units", "quorvane", &execStart)) << text;
         // ':' turns off the service's own expansion of '$'; quotes, when needed, hold the path whole.
         EXPECT_TRUE(execStart == ":" + program || execStart == ":\"" + program + "\"") << execStart << "\n" << text;
     }
@@ -138,7 +140,7 @@ TEST_F(DesktopEntryTextTest, PathsWithACharacterSomeRunnerMisreadsAreRefused)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string program = m_root + "/" + c.folder + "/prog";
+        const std::string program = m_folders.Root() + "/" + c.folder + "/prog";
         EXPECT_EQ(UnsafeExecCharacter(program), std::optional<char>(c.unsafe));
         std::string value = "untouched";
         EXPECT_FALSE(DesktopExecValue(program, &value));
@@ -147,7 +149,7 @@ TEST_F(DesktopEntryTextTest, PathsWithACharacterSomeRunnerMisreadsAreRefused)
         EXPECT_FALSE(DesktopEntryText({"Quorvane", "", ""}, program, &text));
         EXPECT_EQ(text, "untouched");
     }
-    EXPECT_EQ(UnsafeExecCharacter(m_root + "/a b/(c) [d] Łódź/prog"), std::nullopt);
+    EXPECT_EQ(UnsafeExecCharacter(m_folders.Root() + "/a b/(c) [d] Łódź/prog"), std::nullopt);
 }
 
 TEST_F(DesktopEntryTextTest, PathsNoEntryCanCarryAreRefused)
@@ -164,24 +166,26 @@ TEST_F(DesktopEntryTextTest, PathsNoEntryCanCarryAreRefused)
 // The autostart folder: XDG_CONFIG_HOME's when that is absolute, else ~/.config's.
 TEST_F(DesktopEntryTextTest, TheAutostartFolderFollowsTheConfigurationHome)
 {
-    EXPECT_EQ(AutostartFolder(), m_configHome + "/autostart");
+    EXPECT_EQ(AutostartFolder(), m_folders.ConfigHome() + "/autostart");
     ::setenv("XDG_CONFIG_HOME", "relative/config", 1);
-    EXPECT_EQ(AutostartFolder(), m_root + "/home/.config/autostart");
+    EXPECT_EQ(AutostartFolder(), m_folders.Root() + "/home/.config/autostart");
     ::unsetenv("XDG_CONFIG_HOME");
-    EXPECT_EQ(AutostartFolder(), m_root + "/home/.config/autostart");
+    EXPECT_EQ(AutostartFolder(), m_folders.Root() + "/home/.config/autostart");
 }
 
-class DesktopStartTest : public TempUserFolders {
+class DesktopStartTest : public ::testing::Test {
 protected:
-    std::string Folder() const { return m_configHome + "/autostart"; }
+    std::string Folder() const { return m_folders.ConfigHome() + "/autostart"; }
     std::string EntryFile() const { return Folder() + "/quorvane.desktop"; }
+
+    TempUserFolders m_folders;
 };
 
 // Written for the running executable into a folder made for it, read back as
 // started, removed again; removing what is not there is no failure.
 TEST_F(DesktopStartTest, WritesTheEntryForThisExecutableAndRemovesIt)
 {
-    ASSERT_FALSE(fs::exists(m_configHome));
+    ASSERT_FALSE(fs::exists(m_folders.ConfigHome()));
     EXPECT_FALSE(IsStartedWithDesktop(kEntry));
     const DesktopStartResult written = SetStartedWithDesktop(kEntry, true);
     ASSERT_TRUE(written) << written.error.message() << " " << written.path;
@@ -201,7 +205,7 @@ TEST_F(DesktopStartTest, WritesTheEntryForThisExecutableAndRemovesIt)
     EXPECT_FALSE(fs::exists(EntryFile()));
     EXPECT_FALSE(IsStartedWithDesktop(kEntry));
     EXPECT_TRUE(SetStartedWithDesktop(kEntry, FALSE));
-    fs::remove_all(m_configHome);
+    fs::remove_all(m_folders.ConfigHome());
     EXPECT_TRUE(SetStartedWithDesktop(kEntry, FALSE)) << "no folder is nothing to remove";
 }
 
@@ -246,7 +250,7 @@ TEST_F(DesktopStartTest, ALinkInTheEntrysPlaceIsReplacedOrRemovedNeverFollowed)
 {
     fs::create_directories(Folder());
     ::chmod(Folder().c_str(), 0700);
-    const std::string victim = m_root + "/victim.desktop";
+    const std::string victim = m_folders.Root() + "/victim.desktop";
     std::string exec;
     ASSERT_TRUE(DesktopExecValue(fs::read_symlink("/proc/self/exe").string(), &exec));
     const std::string victimText = "[Desktop Entry]\nType=Application\nName=V\nExec=" + exec + "\n";
@@ -270,10 +274,10 @@ TEST_F(DesktopStartTest, ALinkInTheEntrysPlaceIsReplacedOrRemovedNeverFollowed)
 // failure names the folder and its reason, and nothing is written anywhere.
 TEST_F(DesktopStartTest, AnAutostartFolderThatIsNotSafeIsRefusedWithItsReason)
 {
-    const std::string elsewhere = m_root + "/elsewhere";
+    const std::string elsewhere = m_folders.Root() + "/elsewhere";
     fs::create_directories(elsewhere);
     ::chmod(elsewhere.c_str(), 0700);
-    fs::create_directories(m_configHome);
+    fs::create_directories(m_folders.ConfigHome());
     const struct {
         const char* name;
         std::function<void()> make;
@@ -302,20 +306,22 @@ TEST_F(DesktopStartTest, AnAutostartFolderThatIsNotSafeIsRefusedWithItsReason)
 // removes the entry for the executable it runs from, a path with spaces here;
 // the entry passes the validator and a desktop's launcher starts the player
 // from it.
-class DesktopStartEndToEndTest : public TempUserFolders {
+class DesktopStartEndToEndTest : public ::testing::Test {
+protected:
+    TempUserFolders m_folders;
 };
 
 TEST_F(DesktopStartEndToEndTest, TheWindowMenuWritesAndRemovesAnEntryThatStartsThePlayer)
 {
-    const std::string folder = m_root + "/Programy muzyczne/Quorvane (kopia) [1] & więcej";
+    const std::string folder = m_folders.Root() + "/Programy muzyczne/Quorvane (kopia) [1] & więcej";
     const std::string program = folder + "/Quorvane";
     fs::create_directories(folder);
     fs::copy_file(QUORVANE_EXECUTABLE, program);
-    const std::string entryFile = m_configHome + "/autostart/quorvane.desktop";
+    const std::string entryFile = m_folders.ConfigHome() + "/autostart/quorvane.desktop";
     std::string exec;
     ASSERT_TRUE(DesktopExecValue(program, &exec));
 
-    PlayerSession session(m_root + "/session");
+    PlayerSession session(m_folders.Root() + "/session");
     ASSERT_TRUE(session.Drive({"window-manager", "launch", program}));
     ASSERT_FALSE(fs::exists(entryFile));
     // The window background, under the logo: the window menu opens there.
@@ -347,10 +353,10 @@ TEST_F(DesktopStartEndToEndTest, TheWindowMenuWritesAndRemovesAnEntryThatStartsT
 // told which folder and why, in one box, and nothing is written.
 TEST_F(DesktopStartEndToEndTest, AnEntryThatCannotBeWrittenIsReportedInABox)
 {
-    const std::string folder = m_configHome + "/autostart";
+    const std::string folder = m_folders.ConfigHome() + "/autostart";
     fs::create_directories(folder);
     ::chmod(folder.c_str(), 0777);
-    PlayerSession session(m_root + "/session");
+    PlayerSession session(m_folders.Root() + "/session");
     ASSERT_TRUE(session.Drive({"window-manager", "launch", QUORVANE_EXECUTABLE}));
     ASSERT_TRUE(session.Drive({"window-menu", "5", "5", "s"}));
     ASSERT_TRUE(session.Drive({"wait-box", "10"}));
@@ -365,13 +371,13 @@ TEST_F(DesktopStartEndToEndTest, AnEntryThatCannotBeWrittenIsReportedInABox)
 // why in a box and writes nothing, so no runner has anything to start.
 TEST_F(DesktopStartEndToEndTest, AFolderARunnerCouldTakeForACommandIsRefusedInABox)
 {
-    const std::string folder = m_root + "/Quorvane $(touch injected) `touch injected`";
+    const std::string folder = m_folders.Root() + "/Quorvane $(touch injected) `touch injected`";
     const std::string program = folder + "/Quorvane";
     fs::create_directories(folder);
     fs::copy_file(QUORVANE_EXECUTABLE, program);
-    const std::string autostart = m_configHome + "/autostart";
+    const std::string autostart = m_folders.ConfigHome() + "/autostart";
 
-    PlayerSession session(m_root + "/session");
+    PlayerSession session(m_folders.Root() + "/session");
     ASSERT_TRUE(session.Drive({"window-manager", "launch", program}));
     ASSERT_TRUE(session.Drive({"window-menu", "5", "5", "s"}));
     // Whatever the window did, the runners below show what a login would run.
@@ -383,9 +389,9 @@ TEST_F(DesktopStartEndToEndTest, AFolderARunnerCouldTakeForACommandIsRefusedInAB
     EXPECT_TRUE(!fs::exists(autostart) || fs::is_empty(autostart));
 
     // What a desktop would do at login starts nothing, and runs nothing.
-    EXPECT_TRUE(RunOpenboxAutostart(m_root));
+    EXPECT_TRUE(RunOpenboxAutostart(m_folders.Root()));
     std::string execStart;
-    EXPECT_FALSE(SystemdAutostartService(m_root + "/units", "quorvane", &execStart)) << execStart;
-    EXPECT_FALSE(fs::exists(m_root + "/injected"));
+    EXPECT_FALSE(SystemdAutostartService(m_folders.Root() + "/units", "quorvane", &execStart)) << execStart;
+    EXPECT_FALSE(fs::exists(m_folders.Root() + "/injected"));
     ASSERT_TRUE(session.Drive({"close", "30"}));
 }

@@ -3,13 +3,12 @@
 // started again and left alone. Seen from outside: the listener through
 // Icecast's admin interface, the engine's starts and time changes through the
 // probe preloaded into it, message boxes through the window list.
+#include "tests/support/ChannelServer.h"
 #include "tests/support/DemoServer.h"
-#include "tests/support/DrivenPlayerTest.h"
-#include "tests/support/MainWindowHarness.h"
-#include "tests/support/PlayerSession.h"
+#include "tests/support/DrivenPlayer.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ServerProbe.h"
-#include "tests/support/SoundServer.h"
+#include "tests/support/TempUserFolders.h"
 #include "tests/support/TimeChangeProbe.h"
 
 #include <QSettings>
@@ -49,15 +48,21 @@ void PrintTo(const StartCase& c, std::ostream* out)
 
 } // namespace
 
-class PlayOnStartTest : public DrivenPlayerTest, public ::testing::WithParamInterface<StartCase> {
+class PlayOnStartTest : public ::testing::Test, public ::testing::WithParamInterface<StartCase> {
 protected:
+    static void SetUpTestSuite() { StartChannelServer(); }
+    static void TearDownTestSuite() { EndChannelServer(); }
+
     std::string Stored(const char* key) const
     {
-        const QSettings settings(QString::fromStdString(m_configHome + "/Quorvane/Quorvane.conf"),
+        const QSettings settings(QString::fromStdString(m_folders.ConfigHome() + "/Quorvane/Quorvane.conf"),
                                  QSettings::IniFormat);
         return settings.value(key).toString().toStdString();
     }
 
+    TempUserFolders m_folders;
+    RunningChannelServer m_channelServer;
+    DrivenPlayer m_player{m_folders.Root()};
 };
 
 TEST_P(PlayOnStartTest, TheSecondStartPlaysByItselfOnlyWithEverythingRemembered)
@@ -67,58 +72,58 @@ TEST_P(PlayOnStartTest, TheSecondStartPlaysByItselfOnlyWithEverythingRemembered)
     const std::string password = !c.password ? g_server->password() : std::string(c.password);
 
     // First start: set up through the window, nothing played, the close command saves.
-    ASSERT_TRUE(m_session->Drive({"launch", QUORVANE_EXECUTABLE}));
-    ASSERT_TRUE(TypeInto("Login", login));
-    ASSERT_TRUE(TypeInto("Hasło", password));
+    ASSERT_TRUE(m_player.Session().Drive({"launch", QUORVANE_EXECUTABLE}));
+    ASSERT_TRUE(m_player.TypeInto("Login", login));
+    ASSERT_TRUE(m_player.TypeInto("Hasło", password));
     if (c.remember) {
-        ASSERT_TRUE(m_session->Drive({"click-on", "Zapisz"}));
+        ASSERT_TRUE(m_player.Session().Drive({"click-on", "Zapisz"}));
     }
     for (int choice = 0; choice < c.playOnStartChoices; ++choice) {
         // The bare window background under the logo, where the window menu opens.
-        ASSERT_TRUE(m_session->Drive({"window-menu", "5", "5", "p"}));
+        ASSERT_TRUE(m_player.Session().Drive({"window-menu", "5", "5", "p"}));
     }
     if (c.cutOff) {
-        ASSERT_TRUE(m_session->Drive({"kill"}));
+        ASSERT_TRUE(m_player.Session().Drive({"kill"}));
     } else {
-        ASSERT_TRUE(m_session->Drive({"close", "30"}));
+        ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
     }
     EXPECT_EQ(Stored("Play On Start"), c.playOnStartChoices % 2 == 1 ? "1" : "0");
     EXPECT_EQ(Stored("Zapisz"), c.remember ? "1" : "0");
-    ASSERT_EQ(m_probe->Plays(), 0) << "the first start played";
+    ASSERT_EQ(m_player.Probe().Plays(), 0) << "the first start played";
     ASSERT_EQ(ListenerCount(*g_server), 0);
 
     // Second start, left alone.
     const size_t mark = AccessLogMark(*g_server);
     const WallClock::time_point launched = WallClock::now();
-    ASSERT_TRUE(m_session->Drive({"launch", QUORVANE_EXECUTABLE}));
+    ASSERT_TRUE(m_player.Session().Drive({"launch", QUORVANE_EXECUTABLE}));
     if (c.plays) {
         EXPECT_TRUE(PollUntil([&] { return OnlyListener(*g_server, kMount, login); }, 20s))
             << "nobody listens to " << kMount << " as " << login;
-        EXPECT_TRUE(PollUntil([&] { return m_probe->ChangesSince(launched) > 0; }, 15s)) << "no playback time";
-        m_session->Screenshot("play-on-start-" + std::string(c.name));
+        EXPECT_TRUE(PollUntil([&] { return m_player.Probe().ChangesSince(launched) > 0; }, 15s)) << "no playback time";
+        m_player.Session().Screenshot("play-on-start-" + std::string(c.name));
         // Past the watchdog's look: no box for a working start.
-        EXPECT_TRUE(m_session->NoBoxFor(7));
-        EXPECT_EQ(m_probe->Plays(), 1);
+        EXPECT_TRUE(m_player.Session().NoBoxFor(7));
+        EXPECT_EQ(m_player.Probe().Plays(), 1);
     } else if (c.box) {
         // A start that cannot play is reported exactly as after a press of play.
-        ASSERT_TRUE(m_session->Drive({"wait-box", "20"}));
-        EXPECT_EQ(m_session->Boxes(), 1);
-        m_session->Screenshot("play-on-start-" + std::string(c.name));
-        ASSERT_TRUE(m_session->Drive({"close-box", "10", "alive"}));
-        EXPECT_TRUE(m_session->NoBoxFor(10)) << "a second box";
-        EXPECT_EQ(m_probe->Plays(), 1);
+        ASSERT_TRUE(m_player.Session().Drive({"wait-box", "20"}));
+        EXPECT_EQ(m_player.Session().Boxes(), 1);
+        m_player.Session().Screenshot("play-on-start-" + std::string(c.name));
+        ASSERT_TRUE(m_player.Session().Drive({"close-box", "10", "alive"}));
+        EXPECT_TRUE(m_player.Session().NoBoxFor(10)) << "a second box";
+        EXPECT_EQ(m_player.Probe().Plays(), 1);
         const int requests = CountRequests(*g_server, login, 401, kMount, mark);
         EXPECT_GE(requests, 1);
         EXPECT_LE(requests, 4);
         EXPECT_EQ(ListenerCount(*g_server), 0);
     } else {
         // Well past the watchdog's five seconds: nothing started, nothing reported.
-        EXPECT_TRUE(m_session->NoBoxFor(8));
-        EXPECT_EQ(m_probe->Plays(), 0);
+        EXPECT_TRUE(m_player.Session().NoBoxFor(8));
+        EXPECT_EQ(m_player.Probe().Plays(), 0);
         EXPECT_EQ(ListenerCount(*g_server), 0);
         EXPECT_EQ(CountRequests(*g_server, login, 401, "", mark) + CountRequests(*g_server, login, 200, "", mark), 0);
     }
-    ASSERT_TRUE(m_session->Drive({"close", "30"}));
+    ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

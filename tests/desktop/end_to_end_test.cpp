@@ -1,12 +1,14 @@
 // The built player as its users meet it: the real executable on a virtual X
 // display, driven with the mouse and keyboard from outside, checked from
 // outside through the streaming server and the settings it leaves behind.
+#include "tests/support/ChannelServer.h"
 #include "tests/support/DemoServer.h"
-#include "tests/support/MainWindowHarness.h"
+#include "tests/support/PlayerSession.h"
 #include "tests/support/QtTestApp.h"
-#include "tests/support/PlayerDriver.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/SoundServer.h"
+#include "tests/support/TempUserFolders.h"
 
 #include <QColor>
 #include <QImage>
@@ -29,8 +31,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Channel addresses point at port 8000, so the server of these tests runs there.
-// The suite's server on port 8000 (see ChannelServerTest).
+// Channel addresses point at port 8000, so the server of these tests runs there
+// (see ChannelServer.h).
 DemoServer*& g_server = ChannelServer();
 
 // Where to click, in client coordinates of the main window on the display.
@@ -44,44 +46,13 @@ struct ControlPoints {
 
 } // namespace
 
-class EndToEndTest : public ChannelServerTest {
+class EndToEndTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ChannelServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        // The player plays into a sound server of the test's own.
-        m_sound = std::make_unique<SoundServer>();
-        m_session = m_root + "/session";
-        // This process owns the display: should it die, the session goes too.
-        // The controls are found through the desktop's accessibility, on a bus of the session's own.
-        ASSERT_TRUE(Drive({"display", std::to_string(getpid()), "bus", "accessibility"}));
-    }
-
-    void TearDown() override
-    {
-        if (!m_session.empty())
-            Drive({"end"});
-        m_sound.reset();
-        ChannelServerTest::TearDown();
-    }
-
-    // Runs steps of tools/drive-player.sh; a failing step is reported with its
-    // message and ends the call.
-    bool Drive(std::initializer_list<std::string> steps)
-    {
-        return DrivePlayer(QUORVANE_DRIVER, m_session, steps, &m_lastOutput);
-    }
+    static void SetUpTestSuite() { StartChannelServer(); }
+    static void TearDownTestSuite() { EndChannelServer(); }
 
     // A screenshot of the whole display under the build folder.
-    std::string Screenshot(const std::string& name)
-    {
-        const std::string file = std::string(QUORVANE_BUILD_DIR) + "/screenshots/e2e-" + name + ".png";
-        std::filesystem::remove(file);
-        Drive({"screenshot", file});
-        return file;
-    }
+    std::string Screenshot(const std::string& name) { return m_session.Screenshot("e2e-" + name); }
 
     // Where the controls stand in the running window, found by their names
     // for assistive technology.
@@ -105,27 +76,27 @@ protected:
     QPoint Centre(const std::string& name)
     {
         int x = -1, y = -1;
-        if (Drive({"centre", name}))
-            std::sscanf(m_lastOutput.c_str(), "%d %d", &x, &y);
+        if (m_session.Drive({"centre", name}))
+            std::sscanf(m_session.Output().c_str(), "%d %d", &x, &y);
         return QPoint(x, y);
     }
 
     QRect Locate(const std::string& role, const std::string& name)
     {
         int x = -1, y = -1, width = 0, height = 0;
-        if (Drive({"locate", role, name}))
-            std::sscanf(m_lastOutput.c_str(), "%d %d %d %d", &x, &y, &width, &height);
+        if (m_session.Drive({"locate", role, name}))
+            std::sscanf(m_session.Output().c_str(), "%d %d %d %d", &x, &y, &width, &height);
         return QRect(x, y, width, height);
     }
 
     static std::string At(int coordinate) { return std::to_string(coordinate); }
 
-    bool Click(const QPoint& at) { return Drive({"click", At(at.x()), At(at.y())}); }
+    bool Click(const QPoint& at) { return m_session.Drive({"click", At(at.x()), At(at.y())}); }
 
     // Replaces the text of an edit box the way a person does.
     bool TypeInto(const QPoint& box, const std::string& text)
     {
-        return Drive({"click", At(box.x()), At(box.y()), "key", "ctrl+a", "type", text});
+        return m_session.Drive({"click", At(box.x()), At(box.y()), "key", "ctrl+a", "type", text});
     }
 
     static bool WaitForListener(const std::string& mount, const std::string& login)
@@ -136,7 +107,7 @@ protected:
     // The volume of the player's one stream on the sound server; -1 unless there is exactly one.
     int StreamVolume() const
     {
-        const std::vector<SoundServer::Stream> streams = m_sound->Streams();
+        const std::vector<SoundServer::Stream> streams = m_sound.Streams();
         return streams.size() == 1 && !streams[0].corked ? streams[0].volumePercent : -1;
     }
 
@@ -154,22 +125,20 @@ protected:
     bool NoBoxUntil(std::chrono::steady_clock::time_point until)
     {
         while (std::chrono::steady_clock::now() < until) {
-            if (!Drive({"no-box"}))
+            if (!m_session.Drive({"no-box"}))
                 return false;
             std::this_thread::sleep_for(200ms);
         }
-        return Drive({"no-box"});
+        return m_session.Drive({"no-box"});
     }
 
-    std::string SettingsFile() const { return m_configHome + "/Quorvane/Quorvane.conf"; }
+    std::string SettingsFile() const { return m_folders.ConfigHome() + "/Quorvane/Quorvane.conf"; }
 
     QString Stored(const char* key) const
     {
         const QSettings settings(QString::fromStdString(SettingsFile()), QSettings::IniFormat);
         return settings.value(key).toString();
     }
-
-    std::unique_ptr<SoundServer> m_sound;
 
     // The window manager's frame around the main window and where its client
     // area stands on the screen.
@@ -181,14 +150,18 @@ protected:
     FrameReport ReadFrame()
     {
         FrameReport frame;
-        if (Drive({"frame"}))
-            std::sscanf(m_lastOutput.c_str(), "%d %d %d %d %d %d", &frame.left, &frame.right, &frame.top,
+        if (m_session.Drive({"frame"}))
+            std::sscanf(m_session.Output().c_str(), "%d %d %d %d %d %d", &frame.left, &frame.right, &frame.top,
                         &frame.bottom, &frame.clientX, &frame.clientY);
         return frame;
     }
 
-    std::string m_session;
-    std::string m_lastOutput;
+    TempUserFolders m_folders;
+    RunningChannelServer m_channelServer;
+    // The player plays into a sound server of the test's own.
+    SoundServer m_sound;
+    // The controls are found through the desktop's accessibility, on a bus of the session's own.
+    PlayerSession m_session{m_folders.Root() + "/session", {"bus", "accessibility"}};
 };
 
 namespace {
@@ -219,7 +192,7 @@ TEST_F(EndToEndTest, UnderAWindowManagerEnterAndADoubleClickPlayAndNoKeyEndsTheW
 {
     const std::string login = g_server->login();
     const std::string password = g_server->password();
-    ASSERT_TRUE(Drive({"window-manager", "launch", QUORVANE_EXECUTABLE}));
+    ASSERT_TRUE(m_session.Drive({"window-manager", "launch", QUORVANE_EXECUTABLE}));
     const FrameReport frame = ReadFrame();
     // Openbox's frame: a title bar and a thin border.
     EXPECT_GT(frame.top, frame.bottom);
@@ -249,19 +222,19 @@ TEST_F(EndToEndTest, UnderAWindowManagerEnterAndADoubleClickPlayAndNoKeyEndsTheW
     // The password, then Enter: the selected channel plays, the window stays.
     ASSERT_TRUE(TypeInto(at.login, login));
     ASSERT_TRUE(TypeInto(at.password, password));
-    ASSERT_TRUE(Drive({"key", "Return"}));
+    ASSERT_TRUE(m_session.Drive({"key", "Return"}));
     EXPECT_TRUE(WaitForListener("/pub1.ogg", login));
-    ASSERT_TRUE(Drive({"alive"}));
+    ASSERT_TRUE(m_session.Drive({"alive"}));
 
     // Escape: nothing ends, the music goes on.
-    ASSERT_TRUE(Drive({"key", "Escape"}));
+    ASSERT_TRUE(m_session.Drive({"key", "Escape"}));
     std::this_thread::sleep_for(2s);
-    EXPECT_TRUE(Drive({"alive"})) << "Escape ended the player";
+    EXPECT_TRUE(m_session.Drive({"alive"})) << "Escape ended the player";
     EXPECT_TRUE(OnlyListener(*g_server, "/pub1.ogg", login));
     Screenshot("22-after-escape");
 
     // A double-click on RESTAURANT plays it.
-    ASSERT_TRUE(Drive({"double-click", At(at.restaurant.x()), At(at.restaurant.y())}));
+    ASSERT_TRUE(m_session.Drive({"double-click", At(at.restaurant.x()), At(at.restaurant.y())}));
     EXPECT_TRUE(WaitForListener("/restaurant.ogg", login));
     Screenshot("23-double-clicked");
 
@@ -276,11 +249,11 @@ TEST_F(EndToEndTest, UnderAWindowManagerEnterAndADoubleClickPlayAndNoKeyEndsTheW
 
     // Left alone, the same start still ends in the box.
     ASSERT_TRUE(Click(at.play));
-    ASSERT_TRUE(Drive({"wait-box", "20"}));
+    ASSERT_TRUE(m_session.Drive({"wait-box", "20"}));
     Screenshot("24-error-box");
-    ASSERT_TRUE(Drive({"close-box", "10", "alive"}));
+    ASSERT_TRUE(m_session.Drive({"close-box", "10", "alive"}));
 
-    ASSERT_TRUE(Drive({"close", "30"}));
+    ASSERT_TRUE(m_session.Drive({"close", "30"}));
     EXPECT_EQ(Stored("Selected Item"), "3");
 }
 
@@ -290,18 +263,19 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheKeyboardAlonePlaysAndStops)
 {
     const std::string login = g_server->login();
     const std::string password = g_server->password();
-    ASSERT_TRUE(Drive({"window-manager", "launch", QUORVANE_EXECUTABLE}));
+    ASSERT_TRUE(m_session.Drive({"window-manager", "launch", QUORVANE_EXECUTABLE}));
     // The focus starts on the list; seven Tabs past the transport and the
     // volume reach the login box, one more the password box, two more go
     // past the check box round to the list.
-    ASSERT_TRUE(Drive({"repeat", "7", "Tab", "type", login, "key", "Tab", "type", password, "repeat", "2", "Tab"}));
-    ASSERT_TRUE(Drive({"repeat", "4", "Down", "key", "Return"}));
+    ASSERT_TRUE(
+        m_session.Drive({"repeat", "7", "Tab", "type", login, "key", "Tab", "type", password, "repeat", "2", "Tab"}));
+    ASSERT_TRUE(m_session.Drive({"repeat", "4", "Down", "key", "Return"}));
     EXPECT_TRUE(WaitForListener("/restaurant.ogg", login));
     Screenshot("25-keyboard-playing");
     // Three Tabs from the list: play, pause, stop.
-    ASSERT_TRUE(Drive({"repeat", "3", "Tab", "key", "space"}));
+    ASSERT_TRUE(m_session.Drive({"repeat", "3", "Tab", "key", "space"}));
     EXPECT_TRUE(WaitForNoListener());
-    ASSERT_TRUE(Drive({"close", "30"}));
+    ASSERT_TRUE(m_session.Drive({"close", "30"}));
     EXPECT_EQ(Stored("Selected Item"), "3");
 }
 
@@ -313,7 +287,7 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     const size_t logMark = AccessLogMark(*g_server);
 
     // First start, with no settings at all.
-    ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
+    ASSERT_TRUE(m_session.Drive({"launch", QUORVANE_EXECUTABLE}));
     ControlPoints at = FindControls();
     {
         const QImage shown(QString::fromStdString(Screenshot("01-opened")));
@@ -330,7 +304,8 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     ASSERT_TRUE(TypeInto(at.login, login));
     ASSERT_TRUE(TypeInto(at.password, password));
     ASSERT_TRUE(Click(at.remember));
-    ASSERT_TRUE(Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "40", "Right"}));
+    ASSERT_TRUE(
+        m_session.Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "40", "Right"}));
     Screenshot("02-typed");
 
     // Play: the first channel, with the typed credentials, heard at the volume set.
@@ -340,9 +315,10 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     Screenshot("03-playing-pub1");
 
     // The trackbar moved while the stream plays, and back.
-    ASSERT_TRUE(Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "75", "Right"}));
+    ASSERT_TRUE(
+        m_session.Drive({"click", At(at.volume.x()), At(at.volume.y()), "key", "Home", "repeat", "75", "Right"}));
     EXPECT_TRUE(WaitForStreamVolume(75)) << "stream volume " << StreamVolume();
-    ASSERT_TRUE(Drive({"key", "Home", "repeat", "40", "Right"}));
+    ASSERT_TRUE(m_session.Drive({"key", "Home", "repeat", "40", "Right"}));
     EXPECT_TRUE(WaitForStreamVolume(40)) << "stream volume " << StreamVolume();
 
     // Next: the listener moves to the second channel.
@@ -371,16 +347,16 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     const int refusedBefore = CountRequests(*g_server, login, 401, "/pub2.ogg");
     ASSERT_TRUE(TypeInto(at.password, "not-the-password"));
     ASSERT_TRUE(Click(at.next));
-    ASSERT_TRUE(Drive({"wait-box", "20"}));
+    ASSERT_TRUE(m_session.Drive({"wait-box", "20"}));
     Screenshot("07-error-box");
     EXPECT_GT(CountRequests(*g_server, login, 401, "/pub2.ogg"), refusedBefore);
     EXPECT_EQ(ListenerCount(*g_server), 0);
-    ASSERT_TRUE(Drive({"close-box", "10", "alive"}));
+    ASSERT_TRUE(m_session.Drive({"close-box", "10", "alive"}));
     Screenshot("08-error-box-closed");
 
     // The right password again, then the close command.
     ASSERT_TRUE(TypeInto(at.password, password));
-    ASSERT_TRUE(Drive({"close", "30"}));
+    ASSERT_TRUE(m_session.Drive({"close", "30"}));
     EXPECT_EQ(Stored("Zapisz"), "1");
     EXPECT_EQ(Stored("Login").toStdString(), login);
     const QString storedPassword = Stored("Hasło");
@@ -391,7 +367,7 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
 
     // Second start: play without typing anything. The server sees the
     // remembered login and password on the remembered channel.
-    ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
+    ASSERT_TRUE(m_session.Drive({"launch", QUORVANE_EXECUTABLE}));
     at = FindControls();
     Screenshot("09-restarted");
     ASSERT_TRUE(Click(at.play));
@@ -402,7 +378,7 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     EXPECT_TRUE(WaitForNoListener());
 
     // Closed again untouched: what was shown is what was read, the volume included.
-    ASSERT_TRUE(Drive({"close", "30"}));
+    ASSERT_TRUE(m_session.Drive({"close", "30"}));
     EXPECT_EQ(Stored("Zapisz"), "1");
     EXPECT_EQ(Stored("Login").toStdString(), login);
     EXPECT_TRUE(Stored("Hasło").startsWith("qvp1:"));
@@ -414,16 +390,15 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
 // play ends in the error box, and the player closes normally.
 TEST_F(EndToEndTest, WithoutTheEnginePluginsPlayShowsTheErrorBoxAndNothingCrashes)
 {
-    const std::string libdir = CommandOutput("pkg-config --variable=libdir libvlc");
+    const std::string libdir = RunCommand({"pkg-config", "--variable=libdir", "libvlc"}).output;
     const std::string plugins = libdir.substr(0, libdir.find('\n')) + "/vlc/plugins";
     ASSERT_TRUE(std::filesystem::is_directory(plugins)) << plugins;
-    int status = 0;
-    CommandOutput("unshare --mount --propagation private true 2>/dev/null", &status);
+    const int status = RunCommand({"unshare", "--mount", "--propagation", "private", "true"}).status;
     if (geteuid() != 0 || status != 0)
         GTEST_SKIP() << "covering the plug-in folder needs a private mount namespace (root)";
 
     const size_t logMark = AccessLogMark(*g_server);
-    ASSERT_TRUE(Drive({"launch-hiding", plugins, QUORVANE_EXECUTABLE}));
+    ASSERT_TRUE(m_session.Drive({"launch-hiding", plugins, QUORVANE_EXECUTABLE}));
     const ControlPoints at = FindControls();
     Screenshot("11-no-plugins-opened");
     ASSERT_TRUE(TypeInto(at.login, g_server->login()));
@@ -431,15 +406,15 @@ TEST_F(EndToEndTest, WithoutTheEnginePluginsPlayShowsTheErrorBoxAndNothingCrashe
     for (int press = 0; press < 2; ++press) {
         SCOPED_TRACE(press);
         ASSERT_TRUE(Click(at.play));
-        ASSERT_TRUE(Drive({"wait-box", "20"}));
+        ASSERT_TRUE(m_session.Drive({"wait-box", "20"}));
         if (press == 0)
             Screenshot("12-no-plugins-error-box");
-        ASSERT_TRUE(Drive({"close-box", "10", "alive"}));
+        ASSERT_TRUE(m_session.Drive({"close-box", "10", "alive"}));
     }
     EXPECT_EQ(ListenerCount(*g_server), 0);
     EXPECT_EQ(CountRequests(*g_server, g_server->login(), 200, "", logMark), 0)
         << "nothing can have fetched the stream";
-    ASSERT_TRUE(Drive({"close", "30"}));
+    ASSERT_TRUE(m_session.Drive({"close", "30"}));
     // The close command saved as always.
     EXPECT_EQ(Stored("Selected Item"), "0");
     EXPECT_EQ(Stored("Sound Value"), "100");

@@ -13,9 +13,12 @@
 
 namespace fs = std::filesystem;
 
-class MediaQuitTest : public TempUserFolders {
+class MediaQuitTest : public ::testing::Test {
 protected:
-    std::string SettingsFile() const { return m_configHome + "/Quorvane/Quorvane.conf"; }
+    TempUserFolders m_folders;
+
+protected:
+    std::string SettingsFile() const { return m_folders.ConfigHome() + "/Quorvane/Quorvane.conf"; }
 };
 
 TEST_F(MediaQuitTest, QuitEndsThePlayerAndSavesWhateverIsOpen)
@@ -33,12 +36,12 @@ TEST_F(MediaQuitTest, QuitEndsThePlayerAndSavesWhateverIsOpen)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(m_configHome);
+        fs::remove_all(m_folders.ConfigHome());
         if (c.autostartRefused) {
-            fs::create_directories(m_configHome + "/autostart");
-            ::chmod((m_configHome + "/autostart").c_str(), 0777);
+            fs::create_directories(m_folders.ConfigHome() + "/autostart");
+            ::chmod((m_folders.ConfigHome() + "/autostart").c_str(), 0777);
         }
-        PlayerSession session(m_root + "/session-" + c.menuKey);
+        PlayerSession session(m_folders.Root() + "/session-" + c.menuKey);
         ASSERT_TRUE(session.Drive({"window-manager", "bus", "launch", QUORVANE_EXECUTABLE}));
         ASSERT_TRUE(session.Drive({"window-menu", "5", "5", c.menuKey}));
         ASSERT_TRUE(session.Drive(c.awaitOpen));

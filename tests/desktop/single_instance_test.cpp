@@ -1,7 +1,7 @@
 // A second start of the player while one runs: the real executable twice on
 // one virtual display with a window manager, with and without a session bus.
-#include "tests/support/ServerProbe.h"
-#include "tests/support/PlayerSessionTest.h"
+#include "tests/support/PlayerSession.h"
+#include "tests/support/TempUserFolders.h"
 
 #include <QSettings>
 #include <QString>
@@ -29,17 +29,12 @@ const SecondStartCase kCases[] = {
 
 } // namespace
 
-class SingleInstanceTest : public PlayerSessionTest {
+class SingleInstanceTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        PlayerSessionTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        ASSERT_TRUE(StartSession(QUORVANE_DRIVER, {"wm"}));
-    }
+    std::string SettingsFile() const { return m_folders.ConfigHome() + "/Quorvane/Quorvane.conf"; }
 
-    std::string SettingsFile() const { return m_configHome + "/Quorvane/Quorvane.conf"; }
+    TempUserFolders m_folders;
+    PlayerSession m_session{m_folders.Root() + "/session", {"wm"}};
 };
 
 TEST_F(SingleInstanceTest, ASecondStartEndsAtOnceAndBringsTheFirstWindowForward)
@@ -47,9 +42,9 @@ TEST_F(SingleInstanceTest, ASecondStartEndsAtOnceAndBringsTheFirstWindowForward)
     for (const SecondStartCase& c : kCases) {
         SCOPED_TRACE(c.name);
         if (c.bus) {
-            ASSERT_TRUE(Drive({"bus"}));
+            ASSERT_TRUE(m_session.Drive({"bus"}));
         }
-        std::filesystem::create_directories(m_configHome + "/Quorvane");
+        std::filesystem::create_directories(m_folders.ConfigHome() + "/Quorvane");
         {
             std::ofstream seeded(SettingsFile());
             seeded << "[General]\nSound%20Value=30\nSelected%20Item=4\n";
@@ -57,30 +52,30 @@ TEST_F(SingleInstanceTest, ASecondStartEndsAtOnceAndBringsTheFirstWindowForward)
         const std::string before = ReadWholeFile(SettingsFile());
         const auto written = std::filesystem::last_write_time(SettingsFile());
 
-        ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
-        ASSERT_TRUE(Drive({"active", "10"})) << "the window manager never activated the first window";
-        ASSERT_TRUE(Drive({"blur"}));
+        ASSERT_TRUE(m_session.Drive({"launch", QUORVANE_EXECUTABLE}));
+        ASSERT_TRUE(m_session.Drive({"active", "10"})) << "the window manager never activated the first window";
+        ASSERT_TRUE(m_session.Drive({"blur"}));
 
         // Within a few seconds, status 0 (the step checks both).
-        ASSERT_TRUE(Drive({"launch-again", QUORVANE_EXECUTABLE, "5"}));
-        ASSERT_TRUE(Drive({"windows"}));
-        EXPECT_EQ(std::stoi(m_output), 1) << "a second window came up";
+        ASSERT_TRUE(m_session.Drive({"launch-again", QUORVANE_EXECUTABLE, "5"}));
+        ASSERT_TRUE(m_session.Drive({"windows"}));
+        EXPECT_EQ(std::stoi(m_session.Output()), 1) << "a second window came up";
         if (c.firstComesForward) {
-            EXPECT_TRUE(Drive({"active", "5"}));
+            EXPECT_TRUE(m_session.Drive({"active", "5"}));
         }
-        EXPECT_TRUE(Drive({"alive"})) << "the first player ended";
+        EXPECT_TRUE(m_session.Drive({"alive"})) << "the first player ended";
         EXPECT_EQ(ReadWholeFile(SettingsFile()), before);
         EXPECT_EQ(std::filesystem::last_write_time(SettingsFile()), written) << "the second start wrote the settings";
 
         // The first one goes on as before: its close command saves as usual.
-        ASSERT_TRUE(Drive({"close", "20"}));
+        ASSERT_TRUE(m_session.Drive({"close", "20"}));
         EXPECT_EQ(QSettings(QString::fromStdString(SettingsFile()), QSettings::IniFormat).value("Zapisz").toString(),
                   QString("0"));
 
         // Once it has ended, a start is a first start again.
-        ASSERT_TRUE(Drive({"launch", QUORVANE_EXECUTABLE}));
-        ASSERT_TRUE(Drive({"close", "20"}));
-        Drive({"end"});
-        ASSERT_TRUE(Drive({"display", std::to_string(getpid()), "wm"}));
+        ASSERT_TRUE(m_session.Drive({"launch", QUORVANE_EXECUTABLE}));
+        ASSERT_TRUE(m_session.Drive({"close", "20"}));
+        m_session.End();
+        ASSERT_TRUE(m_session.Drive({"display", std::to_string(getpid()), "wm"}));
     }
 }

@@ -4,6 +4,7 @@
 // carried in the address.
 #include "tests/support/DemoServer.h"
 #include "tests/support/ProcessTable.h"
+#include "tests/support/SpawnedCommand.h"
 #include "tests/support/TempUserFolders.h"
 
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ std::string Script()
 
 int FreePort()
 {
-    SpawnedCommand freeport({"bash", Script(), "freeport"}, "");
+    SpawnedCommand freeport({"bash", Script(), "freeport"}, CommandOptions().ErrorsIntoOutput());
     if (freeport.Wait(10000) != 0)
         throw std::runtime_error("no free port: " + freeport.output());
     return std::stoi(freeport.output());
@@ -235,13 +236,14 @@ TEST(DemoServerPrivacyTest, NothingItWritesIsOpenToOthersAndNoPasswordIsOnAComma
     SpawnedCommand start({"bash", Script(), "start", "--port", std::to_string(port), "--dir", dir, "--login",
                           "probe/1", "--password-stdin", "--watch-pid", std::to_string(getpid()),
                           "--audio-cache", AudioCache()},
-                         subscriberPassword + "\n");
+                         CommandOptions().Input(subscriberPassword + "\n").ErrorsIntoOutput());
     watch.While(start, dir, 180000);
     ASSERT_EQ(start.Wait(1000), 0) << start.output();
     EXPECT_EQ(ValueOf(start.output(), "PASSWORD=", "\n"), subscriberPassword);
     EXPECT_EQ(HttpGet(port, "/pub1.ogg", "probe/1:" + subscriberPassword, 16).status, 200);
 
-    SpawnedCommand add({"bash", Script(), "adduser", "--dir", dir, "--login", "added/2"}, addedPassword + "\n");
+    SpawnedCommand add({"bash", Script(), "adduser", "--dir", dir, "--login", "added/2"},
+                       CommandOptions().Input(addedPassword + "\n").ErrorsIntoOutput());
     watch.While(add, dir, 30000);
     EXPECT_EQ(add.Wait(1000), 0) << add.output();
     EXPECT_EQ(HttpGet(port, "/pub2.ogg", "added/2:" + addedPassword, 16).status, 200);
@@ -249,7 +251,7 @@ TEST(DemoServerPrivacyTest, NothingItWritesIsOpenToOthersAndNoPasswordIsOnAComma
     const std::string adminPassword = ValueOf(start.output(), "ADMIN_PASSWORD=", "\n");
     const std::string sourcePassword =
         ValueOf(ReadWholeFile(dir + "/icecast.xml"), "<source-password>", "</source-password>");
-    SpawnedCommand stop({"bash", Script(), "stop", "--dir", dir}, "");
+    SpawnedCommand stop({"bash", Script(), "stop", "--dir", dir}, CommandOptions().ErrorsIntoOutput());
     watch.While(stop, dir, 30000);
     EXPECT_EQ(stop.Wait(1000), 0) << stop.output();
 

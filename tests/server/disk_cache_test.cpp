@@ -8,6 +8,7 @@
 #include "player/StreamPlayer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/EngineEvents.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/TempUserFolders.h"
 
@@ -114,7 +115,7 @@ std::uintmax_t SizeOfFiles(const std::string& top)
     return total;
 }
 
-class DiskCacheTest : public TempUserFolders {
+class DiskCacheTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { s_server = new DemoServer(); }
     static void TearDownTestSuite()
@@ -124,17 +125,17 @@ protected:
     }
     void SetUp() override
     {
-        TempUserFolders::SetUp();
         if (!s_server->running())
             s_server->start();
     }
 
-    std::string CacheTop() const { return m_cacheHome + "/Quorvane"; }
+    std::string CacheTop() const { return m_folders.CacheHome() + "/Quorvane"; }
     std::string ChannelFolder(const std::string& url) const
     {
         return CacheTop() + "/" + SegmentStore::ChannelName(StreamFetcher::RequestFor(url).url);
     }
 
+    TempUserFolders m_folders;
     static DemoServer* s_server;
 };
 DemoServer* DiskCacheTest::s_server = nullptr;
@@ -179,12 +180,13 @@ TEST_F(DiskCacheTest, ThePlayerRecordsPrivateSegmentsThatPlayOnTheirOwnAndAFresh
                                           EscapeUserInfo(s_server->password())})
             EXPECT_FALSE(Contains(bytes, secret)) << "a credential in a cache file";
         // Each plays on its own: the reference tools find one whole stream.
-        int status = -1;
-        const std::string report = CommandOutput("ogginfo " + ShellQuoted(entry.path()) + " 2>&1", &status);
+        const std::string report =
+            RunCommand({"ogginfo", entry.path()}, CommandOptions().ErrorsIntoOutput()).output;
         EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
         EXPECT_EQ(report.find("gap"), std::string::npos) << report;
-        const std::string decoded =
-            CommandOutput("oggdec -Q -o - " + ShellQuoted(entry.path()) + " 2>/dev/null | wc -c", &status);
+        const CommandResult decoding = RunCommand({"oggdec", "-Q", "-o", "-", entry.path()});
+        const int status = decoding.status;
+        const std::string decoded = std::to_string(decoding.output.size());
         EXPECT_EQ(status, 0);
         EXPECT_GT(std::stoll(decoded), 20000) << "too little sound decoded";
     }
@@ -330,17 +332,17 @@ TEST_F(DiskCacheTest, AnOutageLongerThanTheCacheLoopsIt)
     const SegmentBytes segment = MakeSegment(s_server->directory() + "/audio/pub1.ogg", 3);
     const std::string address = "http://bar%2F7:pw@127.0.0.1:" + std::to_string(UnusedPort()) + "/pub1.ogg";
     const std::string channel = ChannelFolder(address);
-    ASSERT_EQ(::mkdir(m_cacheHome.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(m_folders.CacheHome().c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(CacheTop().c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(channel.c_str(), 0700), 0);
     const std::string file = channel + "/" + SegmentStore::SegmentFileName(1);
     WriteBytes(file, segment.bytes);
     // How long the cache sounds, once.
-    int status = -1;
-    const std::string wav = m_root + "/once.wav";
-    const std::string duration =
-        CommandOutput("oggdec -Q -o " + ShellQuoted(wav) + " " + ShellQuoted(file) + " && soxi -D " + ShellQuoted(wav),
-                      &status);
+    const std::string wav = m_folders.Root() + "/once.wav";
+    const CommandResult decoding = RunCommand({"oggdec", "-Q", "-o", wav, file});
+    const CommandResult measuring = decoding.status == 0 ? RunCommand({"soxi", "-D", wav}) : decoding;
+    const int status = measuring.status;
+    const std::string duration = measuring.Report();
     ASSERT_EQ(status, 0) << duration;
     const double seconds = std::stod(duration);
     ASSERT_GT(seconds, 0.5);
@@ -371,7 +373,7 @@ TEST_F(DiskCacheTest, DamagedOrForeignEntriesInTheCacheAreSkippedOrRemovedSafely
     const SegmentBytes good = MakeSegment(audio, 40);
     ASSERT_GT(good.firstAudioPageBytes, 0u);
     const std::string address = "http://bar%2F7:pw@127.0.0.1:" + std::to_string(UnusedPort()) + "/pub1.ogg";
-    const std::string elsewhere = m_root + "/elsewhere";
+    const std::string elsewhere = m_folders.Root() + "/elsewhere";
     const std::string name = SegmentStore::SegmentFileName(0x5a5a5a5a5a5aull);
     const std::string later = SegmentStore::SegmentFileName(0x5a5a5a5a5a5bull);
 
@@ -458,10 +460,10 @@ TEST_F(DiskCacheTest, DamagedOrForeignEntriesInTheCacheAreSkippedOrRemovedSafely
             continue;
         }
         std::error_code error;
-        fs::remove_all(m_cacheHome, error);
+        fs::remove_all(m_folders.CacheHome(), error);
         fs::remove_all(elsewhere, error);
         const std::string channel = ChannelFolder(address);
-        ASSERT_EQ(::mkdir(m_cacheHome.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(m_folders.CacheHome().c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(CacheTop().c_str(), 0700), 0);
         ASSERT_EQ(::mkdir(channel.c_str(), 0700), 0);
         c.make(channel);
@@ -504,7 +506,7 @@ TEST_F(DiskCacheTest, DamagedOrForeignEntriesInTheCacheAreSkippedOrRemovedSafely
 // kept in memory as it was before, and outages are played through all the same.
 TEST_F(DiskCacheTest, ARefusedCacheFolderLeavesTheCacheInMemory)
 {
-    const std::string elsewhere = m_root + "/elsewhere";
+    const std::string elsewhere = m_folders.Root() + "/elsewhere";
     const struct {
         const char* what;
         std::function<void()> make;
@@ -538,9 +540,9 @@ TEST_F(DiskCacheTest, ARefusedCacheFolderLeavesTheCacheInMemory)
             continue;
         }
         std::error_code error;
-        fs::remove_all(m_cacheHome, error);
+        fs::remove_all(m_folders.CacheHome(), error);
         fs::remove_all(elsewhere, error);
-        ASSERT_EQ(::mkdir(m_cacheHome.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(m_folders.CacheHome().c_str(), 0700), 0);
         c.make();
         if (HasFatalFailure())
             return;

@@ -4,10 +4,13 @@
 #include "platform/LastError.h"
 #include "platform/detail/TestResources.h"
 #include "platform/detail/WindowTesting.h"
+#include "tests/support/ChannelServer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ProcessCounts.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/WindowDriver.h"
 
@@ -37,7 +40,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The suite's server on port 8000 (see ChannelServerTest).
+// The suite's server on port 8000 (see ChannelServer.h).
 DemoServer*& g_server = ChannelServer();
 
 long long MillisecondsOf(const std::function<void()>& action)
@@ -58,8 +61,11 @@ void ClickButton(CButtonST& button)
 } // namespace
 
 // The main window against the demo server on port 8000.
-class StreamFaultsTest : public ChannelServerTest {
+class StreamFaultsTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { StartChannelServer(); }
+    static void TearDownTestSuite() { EndChannelServer(); }
+
     void TearDown() override
     {
         platform::detail::ResetTestResources();
@@ -67,7 +73,6 @@ protected:
         // A test that took a mount away leaves a whole server for the next one.
         if (m_serverChanged)
             g_server->stop();
-        ChannelServerTest::TearDown();
     }
 
     // Plays and waits until the engine reports playback time and the server
@@ -79,6 +84,10 @@ protected:
             << "the server shows no listener on " << mount;
     }
 
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
+    MessageBoxRecorder m_recorder;
+    RunningChannelServer m_channelServer;
     bool m_serverChanged = false;
 };
 
@@ -89,7 +98,7 @@ TEST_F(StreamFaultsTest, ServerGoneMidStreamTheCachePlaysTheTitleSaysSoAndLiveRe
     const INT_PTR result = RunModal(
         dlg,
         [&] {
-            const std::string title = Text(dlg);
+            const std::string title = WindowText(dlg);
             ASSERT_NE(title, offline);
             TypeCredentials(dlg, g_server->login(), g_server->password());
             ClickButton(dlg.m_btnPlay);
@@ -100,23 +109,23 @@ TEST_F(StreamFaultsTest, ServerGoneMidStreamTheCachePlaysTheTitleSaysSoAndLiveRe
             // The server goes: the music goes on from the cache, the title says
             // so, and no box opens.
             g_server->stop();
-            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == offline; }, 20000)) << Text(dlg);
+            EXPECT_TRUE(WaitUntil([&] { return WindowText(dlg) == offline; }, 20000)) << WindowText(dlg);
             for (int second = 0; second < 3; ++second) {
                 dlg.m_timeChanged = false;
                 EXPECT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 2000)) << "silent while offline";
             }
-            EXPECT_TRUE(m_boxes.empty());
+            EXPECT_TRUE(m_recorder.boxes.empty());
 
             // It comes back: the same subscriber listens live again, untouched.
             g_server->start();
             ExpectPlays(dlg, "/pub1.ogg");
-            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == title; }, 20000)) << Text(dlg);
+            EXPECT_TRUE(WaitUntil([&] { return WindowText(dlg) == title; }, 20000)) << WindowText(dlg);
 
             // Gone again, and stop pressed: the cache ends at once too.
             g_server->stop();
-            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == offline; }, 20000)) << Text(dlg);
+            EXPECT_TRUE(WaitUntil([&] { return WindowText(dlg) == offline; }, 20000)) << WindowText(dlg);
             EXPECT_LT(MillisecondsOf([&] { ClickButton(dlg.m_btnStop); }), kPromptMs);
-            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == title; }, 2000)) << Text(dlg);
+            EXPECT_TRUE(WaitUntil([&] { return WindowText(dlg) == title; }, 2000)) << WindowText(dlg);
             Wait(500);
             dlg.m_timeChanged = false;
             Wait(1500);
@@ -129,7 +138,7 @@ TEST_F(StreamFaultsTest, ServerGoneMidStreamTheCachePlaysTheTitleSaysSoAndLiveRe
             ClickButton(dlg.m_btnPlay);
             ExpectPlays(dlg, "/pub1.ogg");
             EXPECT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 7000));
-            EXPECT_TRUE(m_boxes.empty());
+            EXPECT_TRUE(m_recorder.boxes.empty());
             ClickButton(dlg.m_btnStop);
             dlg.EndDialog(IDCANCEL);
         },
@@ -163,14 +172,14 @@ TEST_F(StreamFaultsTest, AFreshWindowWithTheServerDownPlaysTheCacheOfAnEarlierRu
     const INT_PTR result = RunModal(
         dlg,
         [&] {
-            const std::string title = Text(dlg);
+            const std::string title = WindowText(dlg);
             TypeCredentials(dlg, g_server->login(), g_server->password());
             ClickButton(dlg.m_btnPlay);
-            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == offline; }, 5000)) << Text(dlg);
+            EXPECT_TRUE(WaitUntil([&] { return WindowText(dlg) == offline; }, 5000)) << WindowText(dlg);
             // The watchdog has looked and found playback.
             ASSERT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 7000));
             EXPECT_TRUE(dlg.m_timeChanged.load());
-            EXPECT_TRUE(m_boxes.empty());
+            EXPECT_TRUE(m_recorder.boxes.empty());
             for (int second = 0; second < 3; ++second) {
                 dlg.m_timeChanged = false;
                 EXPECT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 2000)) << "silent while offline";
@@ -178,8 +187,8 @@ TEST_F(StreamFaultsTest, AFreshWindowWithTheServerDownPlaysTheCacheOfAnEarlierRu
 
             g_server->start();
             ExpectPlays(dlg, "/pub1.ogg");
-            EXPECT_TRUE(WaitUntil([&] { return Text(dlg) == title; }, 20000)) << Text(dlg);
-            EXPECT_TRUE(m_boxes.empty());
+            EXPECT_TRUE(WaitUntil([&] { return WindowText(dlg) == title; }, 20000)) << WindowText(dlg);
+            EXPECT_TRUE(m_recorder.boxes.empty());
             ClickButton(dlg.m_btnStop);
             dlg.EndDialog(IDCANCEL);
         },
@@ -222,11 +231,11 @@ TEST_F(StreamFaultsTest, UnreachableServerIsReportedOncePerStartAndNothingHangs)
     } cases[] = {{"nothing listens on the port", false}, {"the port takes connections and never answers", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m_boxes.clear();
+        m_recorder.boxes.clear();
         // Nothing cached of the channel, which would play instead (the case
         // before played it).
         std::error_code error;
-        std::filesystem::remove_all(m_cacheHome + "/Quorvane", error);
+        std::filesystem::remove_all(m_folders.CacheHome() + "/Quorvane", error);
         ASSERT_FALSE(error) << error.message();
         g_server->stop();
         std::unique_ptr<SilentServer> silent;
@@ -243,7 +252,7 @@ TEST_F(StreamFaultsTest, UnreachableServerIsReportedOncePerStartAndNothingHangs)
                 for (size_t start = 1; start <= 2; ++start) {
                     SCOPED_TRACE(start);
                     EXPECT_LT(MillisecondsOf([&] { ClickButton(dlg->m_btnPlay); }), kPromptMs);
-                    EXPECT_TRUE(WaitUntil([&] { return m_boxes.size() == start; }, 8000));
+                    EXPECT_TRUE(WaitUntil([&] { return m_recorder.boxes.size() == start; }, 8000));
                     EXPECT_FALSE(WatchdogArmed(*dlg));
                 }
                 EXPECT_LT(MillisecondsOf([&] { ClickButton(dlg->m_btnStop); }), kPromptMs);
@@ -254,7 +263,7 @@ TEST_F(StreamFaultsTest, UnreachableServerIsReportedOncePerStartAndNothingHangs)
                 ClickButton(dlg->m_btnPlay);
                 ExpectPlays(*dlg, "/pub1.ogg");
                 EXPECT_TRUE(WaitUntil([&] { return !WatchdogArmed(*dlg); }, 7000));
-                EXPECT_EQ(m_boxes.size(), 2u);
+                EXPECT_EQ(m_recorder.boxes.size(), 2u);
 
                 // A start that cannot connect, and the window closed at once.
                 g_server->stop();
@@ -268,7 +277,7 @@ TEST_F(StreamFaultsTest, UnreachableServerIsReportedOncePerStartAndNothingHangs)
         EXPECT_EQ(result, IDCANCEL);
         // Closing tears the engine down while it still tries to connect.
         EXPECT_LT(MillisecondsOf([&] { dlg.reset(); }), kPromptMs);
-        for (const MessageBoxRecord& box : m_boxes)
+        for (const MessageBoxRecord& box : m_recorder.boxes)
             EXPECT_EQ(box.caption, std::u16string(AfxGetAppName()));
         silent.reset();
     }
@@ -285,9 +294,10 @@ TEST_F(StreamFaultsTest, MissingMountIsReportedAndTheOtherChannelsPlay)
     ASSERT_EQ(kill(source, SIGTERM), 0);
     ASSERT_TRUE(PollUntil(
         [] {
-            const std::string code = CommandOutput(
-                "curl -s -o /dev/null -w '%{http_code}' --max-time 3 -u " +
-                ShellQuoted(g_server->login() + ":" + g_server->password()) + " " + ShellQuoted(g_server->url("/pub3.ogg")));
+            const std::string code =
+                RunCommand({"curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "3", "-u",
+                            g_server->login() + ":" + g_server->password(), g_server->url("/pub3.ogg")})
+                    .output;
             return code == "404";
         },
         std::chrono::seconds(15)));
@@ -300,14 +310,14 @@ TEST_F(StreamFaultsTest, MissingMountIsReportedAndTheOtherChannelsPlay)
             TypeCredentials(dlg, g_server->login(), g_server->password());
             SelectRows(dlg.m_channelList, {2});
             ClickButton(dlg.m_btnPlay);
-            EXPECT_TRUE(WaitUntil([&] { return m_boxes.size() == 1; }, 8000));
+            EXPECT_TRUE(WaitUntil([&] { return m_recorder.boxes.size() == 1; }, 8000));
             EXPECT_GT(CountRequests(*g_server, g_server->login(), 404, "/pub3.ogg"), notFoundBefore);
 
             // Next: the neighbour plays, and its start is not reported.
             ClickButton(dlg.m_btnNext);
             ExpectPlays(dlg, "/restaurant.ogg");
             EXPECT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 7000));
-            EXPECT_EQ(m_boxes.size(), 1u);
+            EXPECT_EQ(m_recorder.boxes.size(), 1u);
             ClickButton(dlg.m_btnStop);
             dlg.EndDialog(IDCANCEL);
         },
@@ -331,7 +341,7 @@ TEST_F(StreamFaultsTest, RefusedCredentialsAreNotRetriedInAStorm)
                 Wait(3500);
             }
             // Only the last start is looked at, five seconds after it.
-            EXPECT_TRUE(WaitUntil([&] { return !m_boxes.empty(); }, 8000));
+            EXPECT_TRUE(WaitUntil([&] { return !m_recorder.boxes.empty(); }, 8000));
             refusedAtBox = CountRequests(*g_server, login, 401, "", logMark);
             // And nothing keeps knocking afterwards.
             Wait(3000);
@@ -339,7 +349,7 @@ TEST_F(StreamFaultsTest, RefusedCredentialsAreNotRetriedInAStorm)
             dlg.EndDialog(IDCANCEL);
         },
         60000);
-    EXPECT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_recorder.boxes.size(), 1u);
     std::printf("refused requests for 3 presses of play: %d\n", refusedAtBox);
     // Every press reaches the server once; a refused login is not asked again.
     EXPECT_EQ(refusedAtBox, 3);
@@ -418,8 +428,8 @@ TEST_F(StreamFaultsTest, EveryPictureMissingTheLayoutTakesMinusOneAndPlaybackWor
             dlg.SendMessage(WM_CLOSE);
         },
         30000);
-    EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Sound Value", 0)), 25);
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(static_cast<int>(m_window.App().GetProfileIntW(u"", u"Sound Value", 0)), 25);
+    EXPECT_TRUE(m_recorder.boxes.empty());
 }
 
 TEST_F(StreamFaultsTest, FiveHundredRapidClicksAcrossTheTransportLeaveAWorkingWindow)
@@ -469,28 +479,29 @@ TEST_F(StreamFaultsTest, FiveHundredRapidClicksAcrossTheTransportLeaveAWorkingWi
 }
 
 // Faults of the user's files, no server needed.
-class UserFileFaultsTest : public BoxRecordingTest {
+class UserFileFaultsTest : public ::testing::Test {
 protected:
     // The one box that must have come, naming the file and the reason.
     void ExpectOneSaveBox(const std::string& file, DWORD reason)
     {
-        ASSERT_EQ(m_boxes.size(), 1u);
-        const std::string text = ToUtf8(CString(m_boxes[0].text));
+        ASSERT_EQ(m_recorder.boxes.size(), 1u);
+        const std::string text = ToUtf8(CString(m_recorder.boxes[0].text));
         EXPECT_NE(text.find("Plik: " + file + "\n"), std::string::npos) << text;
         EXPECT_NE(text.find("Przyczyna: " + ToUtf8(FormatErrorMessage(reason))), std::string::npos) << text;
-        EXPECT_EQ(m_boxes[0].type, MB_OK | MB_ICONERROR);
-        EXPECT_NE(m_boxes[0].owner, nullptr) << "the box stands over the window";
+        EXPECT_EQ(m_recorder.boxes[0].type, MB_OK | MB_ICONERROR);
+        EXPECT_NE(m_recorder.boxes[0].owner, nullptr) << "the box stands over the window";
     }
 
     std::string SettingsPath() const { return SettingsFolder() + "/" + ToUtf8(AfxGetAppName()) + ".conf"; }
-    std::string SettingsFolder() const { return m_configHome + "/Quorvane"; }
+    std::string SettingsFolder() const { return m_folders.ConfigHome() + "/Quorvane"; }
 
     // Names, kinds, sizes and contents of everything at the settings folder's place.
     std::string Snapshot() const
     {
-        const std::string folder = ShellQuoted(SettingsFolder());
-        return CommandOutput("ls -lRn --time-style=+ " + folder + " 2>&1; find " + folder +
-                             " -type f -exec cat {} + 2>&1");
+        const std::string folder = SettingsFolder();
+        const CommandOptions joined = CommandOptions().ErrorsIntoOutput();
+        return RunCommand({"ls", "-lRn", "--time-style=+", folder}, joined).output +
+               RunCommand({"find", folder, "-type", "f", "-exec", "cat", "{}", "+"}, joined).output;
     }
 
     static void Remember(TestableQuorvaneDlg& dlg, const char16_t* login, const char16_t* password, int volume,
@@ -503,6 +514,10 @@ protected:
         for (int i = 0; i < dlg.m_channelList.GetItemCount(); ++i)
             dlg.m_channelList.SetItemState(i, i == row ? LVIS_SELECTED : 0, LVIS_SELECTED);
     }
+
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
+    MessageBoxRecorder m_recorder;
 };
 
 TEST_F(UserFileFaultsTest, SettingsThatCannotBeReadOrWrittenGiveTheDefaultsAndOneBoxAtClose)
@@ -569,12 +584,13 @@ TEST_F(UserFileFaultsTest, SettingsThatCannotBeReadOrWrittenGiveTheDefaultsAndOn
         }
         std::error_code ignored;
         fs::permissions(SettingsPath(), fs::perms::owner_all, ignored);
-        fs::remove_all(m_configHome, ignored);
+        fs::remove_all(m_folders.ConfigHome(), ignored);
         c.spoil(SettingsPath());
         const std::string before = Snapshot();
-        m_boxes.clear();
+        m_recorder.boxes.clear();
 
-        const Shown shown = OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"pw", 40, 3); });
+        const ShownOnOpening shown =
+            OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"pw", 40, 3); });
         EXPECT_EQ(shown.check, 0);
         EXPECT_EQ(shown.login, "");
         EXPECT_EQ(shown.password, "");
@@ -587,24 +603,24 @@ TEST_F(UserFileFaultsTest, SettingsThatCannotBeReadOrWrittenGiveTheDefaultsAndOn
 
         // Once the obstacle is gone the settings are kept again, without a word.
         fs::permissions(SettingsPath(), fs::perms::owner_all, ignored);
-        fs::remove_all(m_configHome, ignored);
-        m_boxes.clear();
+        fs::remove_all(m_folders.ConfigHome(), ignored);
+        m_recorder.boxes.clear();
         OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"pw", 40, 3); });
-        const Shown again = OpenAndClose();
+        const ShownOnOpening again = OpenAndClose();
         EXPECT_EQ(again.login, "bar/7");
         EXPECT_EQ(again.password, "pw");
         EXPECT_EQ(again.volume, 40);
         EXPECT_EQ(again.selected, std::vector<int>{3});
-        EXPECT_TRUE(m_boxes.empty());
+        EXPECT_TRUE(m_recorder.boxes.empty());
     }
 }
 
 TEST_F(UserFileFaultsTest, PasswordThatCannotBeProtectedIsToldOnceAndEverythingElseIsSaved)
 {
     OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"bar/7", u"old@pass", 55, 6); });
-    ASSERT_TRUE(m_boxes.empty());
+    ASSERT_TRUE(m_recorder.boxes.empty());
     const std::string keyFile = ToUtf8(ProtectionKeyPath());
-    const std::string storedPassword = ToUtf8(App().GetProfileStringW(u"", u"Hasło"));
+    const std::string storedPassword = ToUtf8(m_window.App().GetProfileStringW(u"", u"Hasło"));
     ASSERT_TRUE(IsProtectedText(FromUtf8(storedPassword)));
     // A key others may read no longer protects anything.
     ASSERT_EQ(::chmod(keyFile.c_str(), 0644), 0);
@@ -612,20 +628,20 @@ TEST_F(UserFileFaultsTest, PasswordThatCannotBeProtectedIsToldOnceAndEverythingE
 
     OpenAndClose([](TestableQuorvaneDlg& dlg) { Remember(dlg, u"shop/12", u"new@pass", 20, 8); });
     ExpectOneSaveBox(keyFile, ERROR_FILE_NOT_PRIVATE);
-    const std::string settings = SettingsFileText();
+    const std::string settings = m_window.SettingsFileText();
     EXPECT_EQ(settings.find("new@pass"), std::string::npos) << "never stored in the clear";
     EXPECT_EQ(ReadWholeFile(keyFile), key);
     EXPECT_EQ(FileMode(keyFile), 0644) << "the key is left as found";
 
     ASSERT_EQ(::chmod(keyFile.c_str(), 0600), 0);
-    m_boxes.clear();
-    const Shown next = OpenAndClose();
+    m_recorder.boxes.clear();
+    const ShownOnOpening next = OpenAndClose();
     EXPECT_EQ(next.check, 1);
     EXPECT_EQ(next.login, "shop/12");
     EXPECT_EQ(next.volume, 20);
     EXPECT_EQ(next.selected, std::vector<int>{8});
     EXPECT_EQ(next.password, "old@pass") << "the password stored before stays";
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_recorder.boxes.empty());
 }
 
 TEST_F(UserFileFaultsTest, PasswordProtectedWithAnotherKeyReadsEmptyAndTheRestStays)
@@ -642,7 +658,8 @@ TEST_F(UserFileFaultsTest, PasswordProtectedWithAnotherKeyReadsEmptyAndTheRestSt
     std::ofstream(keyFile, std::ios::binary | std::ios::trunc) << otherKey;
     ASSERT_EQ(ReadWholeFile(keyFile), otherKey);
 
-    const Shown shown = OpenAndClose([](TestableQuorvaneDlg& dlg) { dlg.m_editPassword.SetWindowTextW(u"typed@again"); });
+    const ShownOnOpening shown =
+        OpenAndClose([](TestableQuorvaneDlg& dlg) { dlg.m_editPassword.SetWindowTextW(u"typed@again"); });
     EXPECT_EQ(shown.password, "") << "a password that cannot be unprotected is not shown";
     EXPECT_EQ(shown.check, 1);
     EXPECT_EQ(shown.login, "bar/7");
@@ -652,7 +669,7 @@ TEST_F(UserFileFaultsTest, PasswordProtectedWithAnotherKeyReadsEmptyAndTheRestSt
     EXPECT_EQ(ReadWholeFile(keyFile), otherKey);
 
     // The password typed again is kept with that key.
-    const Shown next = OpenAndClose();
+    const ShownOnOpening next = OpenAndClose();
     EXPECT_EQ(next.password, "typed@again");
     EXPECT_EQ(next.login, "bar/7");
 }

@@ -1,10 +1,14 @@
 // The desktop's media controls: the main window driven by a real MPRIS client
 // (playerctl) over a private session bus, playing from the real stream server.
 #include "platform/Resources.h"
+#include "tests/support/ChannelServer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
+#include "tests/support/SpawnedCommand.h"
 #include "tests/support/WindowDriver.h"
 #include "ui/ResourceCopy.h"
 
@@ -12,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <future>
 #include <string>
 #include <sys/stat.h>
@@ -74,67 +80,64 @@ std::vector<std::string> Lines(const std::string& text)
 
 } // namespace
 
-class MediaControlsTest : public ChannelServerTest {
+class MediaControlsTest : public ::testing::Test {
 protected:
     // One session bus for the whole suite: the process keeps its first
     // connection to the session bus, so a bus per test would leave every
     // later test's window on a bus that is gone.
     static void SetUpTestSuite()
     {
-        ChannelServerTest::SetUpTestSuite();
+        StartChannelServer();
         char folder[] = "/tmp/quorvane-bus-XXXXXX";
         if (!::mkdtemp(folder))
             return;
         s_busFolder = folder;
         const std::string busFile = s_busFolder + "/bus";
-        s_bus = Trimmed(CommandOutput(
-            "setsid dbus-run-session -- sh -c 'echo \"$DBUS_SESSION_BUS_ADDRESS\" >\"$1.new\" && mv \"$1.new\" \"$1\" "
-            "&& exec sleep 2147483647' bus " +
-            ShellQuoted(busFile) + " </dev/null >/dev/null 2>&1 & echo $!"));
-        if (!s_bus.empty() && PollUntil([&] { return std::filesystem::exists(busFile); }, 20s))
+        try {
+            // In a session of its own: the bus, its daemon and everything started
+            // on it end together with it.
+            s_bus = std::make_unique<SpawnedCommand>(
+                std::vector<std::string>{"dbus-run-session", "--", "sh", "-c",
+                                         "echo \"$DBUS_SESSION_BUS_ADDRESS\" >\"$1.new\" && mv \"$1.new\" \"$1\" "
+                                         "&& exec sleep 2147483647",
+                                         "bus", busFile},
+                CommandOptions().OwnSession().OutputTo("/dev/null"));
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return;
+        }
+        if (PollUntil([&] { return std::filesystem::exists(busFile); }, 20s))
             s_busAddress = Trimmed(ReadWholeFile(busFile));
     }
 
     static void TearDownTestSuite()
     {
-        // The bus, its daemon and everything started on it end with its process group.
-        if (!s_bus.empty())
-            std::system(("kill -TERM -- -" + s_bus + " 2>/dev/null").c_str());
+        s_bus.reset();
         if (!s_busFolder.empty())
             std::filesystem::remove_all(s_busFolder);
-        s_bus.clear();
         s_busAddress.clear();
         s_busFolder.clear();
-        ChannelServerTest::TearDownTestSuite();
+        EndChannelServer();
     }
 
     void SetUp() override
     {
-        ChannelServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
         ASSERT_FALSE(s_busAddress.empty()) << "no session bus";
         // The user folders point the bus elsewhere for every test; this suite's tests use its own.
         ::setenv("DBUS_SESSION_BUS_ADDRESS", s_busAddress.c_str(), 1);
     }
 
-    void TearDown() override
-    {
-        for (const std::string& follower : m_followers)
-            std::system(("kill " + follower + " 2>/dev/null").c_str());
-        MainWindowTest::TearDown();
-    }
-
     // playerctl against this player; the window keeps serving the bus meanwhile.
     std::string Playerctl(const std::string& arguments)
     {
+        // The arguments are written as on a command line, quotes and all.
         auto run = std::async(std::launch::async, [arguments] {
-            int status = 0;
-            std::string out = CommandOutput("playerctl -p quorvane " + arguments + " 2>&1", &status);
-            return std::make_pair(status, out);
+            return RunShell("playerctl -p quorvane " + arguments, CommandOptions().ErrorsIntoOutput());
         });
         EXPECT_TRUE(WaitUntil([&] { return run.wait_for(0s) == std::future_status::ready; }, 30s));
-        const auto [status, out] = run.get();
+        const CommandResult result = run.get();
+        const int status = result.status;
+        const std::string& out = result.output;
         EXPECT_EQ(status, 0) << "playerctl " << arguments << ": " << out;
         return Trimmed(out);
     }
@@ -143,10 +146,12 @@ protected:
     std::string Property(const std::string& name)
     {
         auto run = std::async(std::launch::async, [name] {
-            return CommandOutput("dbus-send --session --print-reply=literal --dest=org.mpris.MediaPlayer2.quorvane "
-                                 "/org/mpris/MediaPlayer2 org.freedesktop.DBus.Properties.Get "
-                                 "string:org.mpris.MediaPlayer2.Player string:" +
-                                 name + " 2>&1");
+            return RunCommand({"dbus-send", "--session", "--print-reply=literal",
+                               "--dest=org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2",
+                               "org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2.Player",
+                               "string:" + name},
+                              CommandOptions().ErrorsIntoOutput())
+                .output;
         });
         EXPECT_TRUE(WaitUntil([&] { return run.wait_for(0s) == std::future_status::ready; }, 30s));
         std::string reply = Trimmed(run.get());
@@ -160,24 +165,24 @@ protected:
     void Call(const std::string& method)
     {
         auto run = std::async(std::launch::async, [method] {
-            int status = 0;
-            std::string out = CommandOutput("dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.quorvane "
-                                            "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Player." +
-                                                method + " 2>&1",
-                                            &status);
-            return std::make_pair(status, out);
+            return RunCommand({"dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.quorvane",
+                               "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Player." + method},
+                              CommandOptions().ErrorsIntoOutput());
         });
         EXPECT_TRUE(WaitUntil([&] { return run.wait_for(0s) == std::future_status::ready; }, 30s));
-        const auto [status, out] = run.get();
+        const CommandResult result = run.get();
+        const int status = result.status;
+        const std::string& out = result.output;
         EXPECT_EQ(status, 0) << method << ": " << out;
     }
 
     // playerctl --follow in the background, writing each value it is told to a file.
     std::string Follow(const std::string& what)
     {
-        const std::string file = m_root + "/follow-" + what;
-        m_followers.push_back(Trimmed(CommandOutput("playerctl -p quorvane --follow " + what + " >" +
-                                                    ShellQuoted(file) + " 2>&1 </dev/null & echo $!")));
+        const std::string file = m_folders.Root() + "/follow-" + what;
+        m_followers.push_back(std::make_unique<SpawnedCommand>(
+            std::vector<std::string>{"playerctl", "-p", "quorvane", "--follow", what},
+            CommandOptions().OutputTo(file)));
         return file;
     }
 
@@ -192,13 +197,19 @@ protected:
         return logins.size() == 1 && logins[0] == g_server->login() && ListenerCount(*g_server) == 1;
     }
 
-    static std::string s_bus;
+    static std::unique_ptr<SpawnedCommand> s_bus;
     static std::string s_busFolder;
     static std::string s_busAddress;
-    std::vector<std::string> m_followers;
+
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
+    MessageBoxRecorder m_recorder;
+    RunningChannelServer m_channelServer;
+    // Declared last: they end first.
+    std::vector<std::unique_ptr<SpawnedCommand>> m_followers;
 };
 
-std::string MediaControlsTest::s_bus;
+std::unique_ptr<SpawnedCommand> MediaControlsTest::s_bus;
 std::string MediaControlsTest::s_busFolder;
 std::string MediaControlsTest::s_busAddress;
 
@@ -234,12 +245,13 @@ TEST_F(MediaControlsTest, PlayerctlDrivesTheWindowAndSeesWhatPlays)
 
             Playerctl("volume 0.4");
             EXPECT_EQ(dlg.m_sliderVolume.GetPos(), 40);
-            EXPECT_EQ(Text(dlg.m_lblVolumeValue), "40");
+            EXPECT_EQ(WindowText(dlg.m_lblVolumeValue), "40");
             EXPECT_EQ(Playerctl("volume"), "0.400000");
 
             // The channel, its cover as a private file, and the loop's own title.
             const int coverId = dlg.m_channelList.m_channels[1].imageId;
-            const std::string cover = m_cacheHome + "/Quorvane/covers/cover-" + std::to_string(coverId) + ".jpg";
+            const std::string cover =
+                m_folders.CacheHome() + "/Quorvane/covers/cover-" + std::to_string(coverId) + ".jpg";
             EXPECT_TRUE(WaitUntil(
                 [&] {
                     return Playerctl("metadata --format '{{xesam:title}}|{{xesam:album}}|{{mpris:artUrl}}'") ==
@@ -299,17 +311,18 @@ TEST_F(MediaControlsTest, PlayerctlDrivesTheWindowAndSeesWhatPlays)
                 << ReadWholeFile(volumeLog);
 
             // Quit as the close command: the settings are saved and the window ends.
-            int status = 0;
-            CommandOutput("dbus-send --session --type=method_call --dest=org.mpris.MediaPlayer2.quorvane "
-                          "/org/mpris/MediaPlayer2 org.mpris.MediaPlayer2.Quit 2>&1",
-                          &status);
+            const int status = RunCommand({"dbus-send", "--session", "--type=method_call",
+                                           "--dest=org.mpris.MediaPlayer2.quorvane", "/org/mpris/MediaPlayer2",
+                                           "org.mpris.MediaPlayer2.Quit"},
+                                          CommandOptions().ErrorsIntoOutput())
+                                   .status;
             EXPECT_EQ(status, 0);
         },
         180000);
     EXPECT_NE(result, kTimedOut) << "Quit did not end the window";
-    const QSettings settings(QString::fromStdString(m_configHome + "/Quorvane/" + "media_controls_test.conf"),
+    const QSettings settings(QString::fromStdString(m_folders.ConfigHome() + "/Quorvane/" + "media_controls_test.conf"),
                              QSettings::IniFormat);
-    EXPECT_EQ(settings.value("Sound Value").toString(), "70") << SettingsFileText();
+    EXPECT_EQ(settings.value("Sound Value").toString(), "70") << m_window.SettingsFileText();
     EXPECT_EQ(settings.value("Selected Item").toString(), "0");
 }
 
@@ -355,7 +368,10 @@ TEST_F(MediaControlsTest, NextAndPreviousAreOfferedAsTheSelectionAllows)
         60000);
 }
 
-class CoverCopyTest : public TempUserFolders {};
+class CoverCopyTest : public ::testing::Test {
+protected:
+    TempUserFolders m_folders;
+};
 
 // The desktop is given a cover as a file: made once under the user's cache
 // folder, for the user alone; a damaged copy is made again, never half.
@@ -365,13 +381,13 @@ TEST_F(CoverCopyTest, WrittenOncePrivateAndWholeAndRemadeWhenDamaged)
     ASSERT_NE(resource, nullptr);
     const auto* bytes = static_cast<const char*>(LockResource(LoadResource(nullptr, resource)));
     const std::string picture(bytes, SizeofResource(nullptr, resource));
-    const std::string expected = m_cacheHome + "/Quorvane/covers/cover-140.jpg";
+    const std::string expected = m_folders.CacheHome() + "/Quorvane/covers/cover-140.jpg";
 
     const std::string path = CachedResourceCopy(u"JPG", 140, "Quorvane/covers", "cover-140.jpg");
     ASSERT_EQ(path, expected);
     EXPECT_EQ(ReadWholeFile(path), picture);
     EXPECT_EQ(FileMode(path), 0600);
-    EXPECT_EQ(FileMode(m_cacheHome + "/Quorvane/covers"), 0700);
+    EXPECT_EQ(FileMode(m_folders.CacheHome() + "/Quorvane/covers"), 0700);
 
     struct stat first {};
     ASSERT_EQ(::stat(path.c_str(), &first), 0);
@@ -388,10 +404,10 @@ TEST_F(CoverCopyTest, WrittenOncePrivateAndWholeAndRemadeWhenDamaged)
     EXPECT_EQ(ReadWholeFile(path), picture);
     EXPECT_EQ(FileMode(path), 0600);
     // Nothing is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_cacheHome + "/Quorvane/covers"),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folders.CacheHome() + "/Quorvane/covers"),
                             std::filesystem::directory_iterator()),
               1);
 
     EXPECT_EQ(CachedResourceCopy(u"JPG", 9999, "Quorvane/covers", "none.jpg"), "");
-    EXPECT_FALSE(std::filesystem::exists(m_cacheHome + "/Quorvane/covers/none.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(m_folders.CacheHome() + "/Quorvane/covers/none.jpg"));
 }

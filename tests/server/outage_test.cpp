@@ -4,6 +4,7 @@
 #include "player/StreamPlayer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/EngineEvents.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/SoundServer.h"
 
@@ -103,13 +104,14 @@ TEST_F(OutageTest, ServerGoneFrozenOrWithoutItsSourceTheMusicGoesOnAndLiveReturn
         {"the channel's source killed and started again",
          [&] { ASSERT_EQ(kill(PidFrom(sourcePidFile), SIGTERM), 0); }, 10s,
          [&] {
-             int status = -1;
-             CommandOutput("cd '" + s_server->directory() + "' && setsid " +
-                               (geteuid() == 0 ? std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups -- ")
-                                               : std::string()) +
-                               "ezstream -c '" + s_server->directory() +
-                               "/ezstream/chillout_lux.xml' </dev/null >/dev/null 2>&1 &",
-                           &status);
+             // Left running in the background, which takes a shell.
+             const int status =
+                 RunShell("cd " + ShellQuoted(s_server->directory()) + " && setsid " +
+                          (geteuid() == 0 ? std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups -- ")
+                                          : std::string()) +
+                          "ezstream -c " + ShellQuoted(s_server->directory() + "/ezstream/chillout_lux.xml") +
+                          " </dev/null >/dev/null 2>&1 &")
+                     .status;
              ASSERT_EQ(status, 0);
          }},
     };

@@ -3,9 +3,11 @@
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/LocaleGuard.h"
 #include "player/StreamPlayer.h"
+#include "tests/support/ChannelServer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/LoggingHttpServer.h"
 #include "tests/support/MainWindowHarness.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/WindowDriver.h"
 
@@ -107,11 +109,10 @@ int AuthorizedCount(const LoggingHttpServer& server, const std::string& path)
 } // namespace
 
 // The channel's port answers with a login challenge and logs what comes back.
-class CredentialsOnTheWireTest : public MainWindowTest {
+class CredentialsOnTheWireTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MainWindowTest::SetUp();
         m_channel = std::make_unique<LoggingHttpServer>("127.0.0.1", 8000);
         // Where a mangled address would land: the default port of the channel's
         // host and the next port up.
@@ -127,7 +128,6 @@ protected:
         platform::detail::SetMessageBoxObserver(nullptr);
         m_strays.clear();
         m_channel.reset();
-        MainWindowTest::TearDown();
     }
 
     void ExpectNothingElsewhere()
@@ -136,6 +136,8 @@ protected:
             EXPECT_TRUE(stray->Requests().empty()) << "a request reached port " << stray->Port();
     }
 
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
     std::unique_ptr<LoggingHttpServer> m_channel;
     std::vector<std::unique_ptr<LoggingHttpServer>> m_strays;
     int m_boxes = 0;
@@ -256,19 +258,16 @@ TEST_F(CredentialsOnTheWireTest, RedirectTargetNeverReceivesCredentials)
 
 // The same rows against the real streaming server: each subscriber it can hold
 // plays.
-class CredentialsOnTheStreamServerTest : public ChannelServerTest {
+class CredentialsOnTheStreamServerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ChannelServerTest::SetUp();
-        // A failed start is seen as no time change; its box must not wait for a person.
-        platform::detail::SetMessageBoxObserver([](const MessageBoxRecord&) { return true; });
-    }
-    void TearDown() override
-    {
-        platform::detail::SetMessageBoxObserver(nullptr);
-        ChannelServerTest::TearDown();
-    }
+    static void SetUpTestSuite() { StartChannelServer(); }
+    static void TearDownTestSuite() { EndChannelServer(); }
+
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
+    // A failed start is seen as no time change; its box must not wait for a person.
+    MessageBoxRecorder m_recorder;
+    RunningChannelServer m_channelServer;
 };
 
 TEST_F(CredentialsOnTheStreamServerTest, TypedCredentialsPlay)

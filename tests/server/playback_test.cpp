@@ -1,6 +1,8 @@
 #include "platform/detail/WindowTesting.h"
+#include "tests/support/ChannelServer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/ProcessCounts.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ServerProbe.h"
@@ -27,7 +29,7 @@ namespace {
 constexpr const char16_t* kPlaybackError =
     u"Błąd odtwarzania.\nSprawdź połączenie internetowe oraz wpisany login i hasło";
 
-// The suite's server on port 8000 (see ChannelServerTest).
+// The suite's server on port 8000 (see ChannelServer.h).
 DemoServer*& g_server = ChannelServer();
 
 // Which face the play button shows, told by the colour of its disc.
@@ -49,7 +51,17 @@ int PlayFace(CButtonST& button)
 
 } // namespace
 
-class PlaybackTest : public ChannelServerTest {};
+// The main window against the demo server on port 8000.
+class PlaybackTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { StartChannelServer(); }
+    static void TearDownTestSuite() { EndChannelServer(); }
+
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
+    MessageBoxRecorder m_recorder;
+    RunningChannelServer m_channelServer;
+};
 
 TEST_F(PlaybackTest, RightCredentialsPlayAndTheWatchdogStaysQuiet)
 {
@@ -67,7 +79,7 @@ TEST_F(PlaybackTest, RightCredentialsPlayAndTheWatchdogStaysQuiet)
                 ASSERT_TRUE(WaitUntil([&] { return dlg.m_timeChanged.load(); }, 5000));
                 // The watchdog fires 5 s after the start and finds the time advancing.
                 ASSERT_TRUE(WaitUntil([&] { return !WatchdogArmed(dlg); }, 6000));
-                EXPECT_TRUE(m_boxes.empty());
+                EXPECT_TRUE(m_recorder.boxes.empty());
                 dlg.EndDialog(IDCANCEL);
             },
             20000);
@@ -90,7 +102,7 @@ TEST_F(PlaybackTest, FailedStartsShowTheErrorBoxOnce)
     } cases[] = {{"wrong password", false, "not-the-password"}, {"server down", true, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m_boxes.clear();
+        m_recorder.boxes.clear();
         if (c.serverDown)
             g_server->stop();
         TestableQuorvaneDlg dlg;
@@ -102,18 +114,18 @@ TEST_F(PlaybackTest, FailedStartsShowTheErrorBoxOnce)
                 TypeCredentials(dlg, g_server->login(), c.password ? c.password : g_server->password());
                 dlg.OnBnClickedPlay();
                 ASSERT_TRUE(WatchdogArmed(dlg));
-                ASSERT_TRUE(WaitUntil([&] { return !m_boxes.empty(); }, 7000));
+                ASSERT_TRUE(WaitUntil([&] { return !m_recorder.boxes.empty(); }, 7000));
                 // Killed when it fired: no second box until the next start.
                 EXPECT_FALSE(WatchdogArmed(dlg));
                 dlg.EndDialog(IDCANCEL);
             },
             20000);
         EXPECT_EQ(result, IDCANCEL);
-        ASSERT_EQ(m_boxes.size(), 1u);
-        EXPECT_EQ(m_boxes[0].text, kPlaybackError);
-        EXPECT_EQ(m_boxes[0].caption, std::u16string(AfxGetAppName()));
-        EXPECT_EQ(m_boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
-        EXPECT_EQ(m_boxes[0].owner, window);
+        ASSERT_EQ(m_recorder.boxes.size(), 1u);
+        EXPECT_EQ(m_recorder.boxes[0].text, kPlaybackError);
+        EXPECT_EQ(m_recorder.boxes[0].caption, std::u16string(AfxGetAppName()));
+        EXPECT_EQ(m_recorder.boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONERROR));
+        EXPECT_EQ(m_recorder.boxes[0].owner, window);
         if (c.serverDown)
             g_server->start();
     }
@@ -224,18 +236,18 @@ TEST_F(PlaybackTest, TransportEdgeCases)
         // The watchdog: a time change seen means no box; none seen means one box.
         dlg.m_timeChanged = true;
         dlg.SendMessage(WM_TIMER, 1);
-        EXPECT_TRUE(m_boxes.empty());
+        EXPECT_TRUE(m_recorder.boxes.empty());
         EXPECT_FALSE(WatchdogArmed(dlg));
         dlg.OnBnClickedPlay();
         dlg.SendMessage(WM_TIMER, 1);
-        EXPECT_EQ(m_boxes.size(), 1u);
+        EXPECT_EQ(m_recorder.boxes.size(), 1u);
         EXPECT_FALSE(WatchdogArmed(dlg));
 
         // The trackbar changes the label whether or not anything plays.
         dlg.m_sliderVolume.SetPos(37);
         dlg.SendMessage(WM_HSCROLL, MAKEWPARAM(TB_THUMBTRACK, 37),
                         reinterpret_cast<LPARAM>(dlg.m_sliderVolume.GetSafeHwnd()));
-        EXPECT_EQ(Text(dlg.m_lblVolumeValue), "37");
+        EXPECT_EQ(WindowText(dlg.m_lblVolumeValue), "37");
         dlg.EndDialog(IDCANCEL);
     });
     EXPECT_EQ(result, IDCANCEL);
@@ -257,7 +269,7 @@ TEST_F(PlaybackTest, StopOrPauseBeforeTheFirstTimeChangeShowsNoBox)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        m_boxes.clear();
+        m_recorder.boxes.clear();
         TestableQuorvaneDlg dlg;
         RunModal(
             dlg,
@@ -269,13 +281,13 @@ TEST_F(PlaybackTest, StopOrPauseBeforeTheFirstTimeChangeShowsNoBox)
                 if (c.button)
                     Click(WidgetOf(c.button(dlg).GetSafeHwnd()));
                 // Past the five seconds: a box, if one is coming, is up by then.
-                EXPECT_EQ(WaitUntil([&] { return !m_boxes.empty(); }, 6500), c.boxes > 0);
+                EXPECT_EQ(WaitUntil([&] { return !m_recorder.boxes.empty(); }, 6500), c.boxes > 0);
                 EXPECT_FALSE(dlg.m_timeChanged);
                 EXPECT_FALSE(WatchdogArmed(dlg));
                 dlg.EndDialog(IDCANCEL);
             },
             20000);
-        EXPECT_EQ(m_boxes.size(), c.boxes);
+        EXPECT_EQ(m_recorder.boxes.size(), c.boxes);
     }
 }
 
@@ -406,25 +418,15 @@ TEST_F(PlaybackTest, TwoHundredStartsLeaveNothingBehind)
 
 // The engine plays into a sound server of the test's own, which shows what
 // reaches the speakers: the stream's volume and whether it is paused.
-class SoundPlaybackTest : public PlaybackTest {
+class SoundPlaybackTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        PlaybackTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        m_sound = std::make_unique<SoundServer>();
-    }
-    void TearDown() override
-    {
-        m_sound.reset();
-        PlaybackTest::TearDown();
-    }
+    static void SetUpTestSuite() { StartChannelServer(); }
+    static void TearDownTestSuite() { EndChannelServer(); }
 
     // The one stream on the sound server, when there is exactly one.
     std::optional<SoundServer::Stream> OnlyStream() const
     {
-        const std::vector<SoundServer::Stream> streams = m_sound->Streams();
+        const std::vector<SoundServer::Stream> streams = m_sound.Streams();
         if (streams.size() != 1)
             return std::nullopt;
         return streams.front();
@@ -435,14 +437,18 @@ protected:
         return stream && stream->volumePercent == volume && !stream->corked;
     }
 
-    std::unique_ptr<SoundServer> m_sound;
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
+    MessageBoxRecorder m_recorder;
+    RunningChannelServer m_channelServer;
+    SoundServer m_sound;
 };
 
 // The stored volume at each start and every move of the trackbar reach the
 // engine, and through it the sound server.
 TEST_F(SoundPlaybackTest, TheStoredVolumeAndTheTrackbarReachTheEngineAndTheSoundServer)
 {
-    App().WriteProfileInt(u"", u"Sound Value", 23);
+    m_window.App().WriteProfileInt(u"", u"Sound Value", 23);
     TestableQuorvaneDlg dlg;
     const INT_PTR result = RunModal(
         dlg,
@@ -525,7 +531,7 @@ TEST_F(SoundPlaybackTest, PauseKeepsTheConnectionAndPlayOrStopEndIt)
             // Stop ends the connection and the stream.
             dlg.OnBnClickedStop();
             EXPECT_TRUE(WaitUntil([&] { return ListenerCount(*g_server) == 0; }, 10000));
-            EXPECT_TRUE(WaitUntil([&] { return m_sound->Streams().empty(); }, 10000));
+            EXPECT_TRUE(WaitUntil([&] { return m_sound.Streams().empty(); }, 10000));
             dlg.EndDialog(IDCANCEL);
         },
         90000);

@@ -1,5 +1,6 @@
 #include "player/StreamPlayer.h"
 #include "tests/support/DemoServer.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 
 #include <atomic>
@@ -285,10 +286,10 @@ TEST(StreamPlayerWithoutEngine, EveryOperationReturns)
         "mkdir -p '" + emptyDir + "' && plugins=$(pkg-config --variable=libdir libvlc)/vlc/plugins && "
         "test -d \"$plugins\" && "
         "unshare -m sh -c \"mount --bind '" + emptyDir + "' $plugins && QUORVANE_CHILD_WITHOUT_PLUGINS=1 '" +
-        std::string(self) + "' --gtest_filter=StreamPlayerWithoutEngine.EveryOperationReturns\" >/dev/null 2>&1";
-    const int status = std::system(script.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        std::string(self) + "' --gtest_filter=StreamPlayerWithoutEngine.EveryOperationReturns\"";
+    const CommandResult result = RunShell(script, CommandOptions().ErrorsIntoOutput());
+    ASSERT_GE(result.status, 0) << "ended by a signal\n" << result.output;
+    EXPECT_EQ(result.status, 0) << result.output;
 }
 
 // Serves one file over plain HTTP on loopback to every request, as a server

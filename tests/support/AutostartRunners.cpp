@@ -1,6 +1,6 @@
 #include "tests/support/AutostartRunners.h"
 
-#include "tests/support/ServerProbe.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempUserFolders.h"
 
 #include <filesystem>
@@ -12,8 +12,7 @@ namespace {
 // Where the program of a package lies, or "" when the package is not installed.
 std::string InstalledFile(const std::string& package, const std::string& nameEnd)
 {
-    int status = 0;
-    const std::string listed = CommandOutput("dpkg -L " + package + " 2>/dev/null", &status);
+    const std::string listed = RunCommand({"dpkg", "-L", package}).output;
     std::size_t start = 0;
     while (start < listed.size()) {
         std::size_t end = listed.find('\n', start);
@@ -34,11 +33,11 @@ testing::AssertionResult Missing(const std::string& what, const std::string& pac
 }
 
 // Only the user's own entries: the system's folder is an empty one.
-std::string WithoutSystemEntries(const std::string& workFolder)
+CommandOptions WithoutSystemEntries(const std::string& workFolder)
 {
     const std::string empty = workFolder + "/no-system-entries";
     fs::create_directories(empty);
-    return "XDG_CONFIG_DIRS=" + ShellQuoted(empty) + " ";
+    return CommandOptions().Environment({"XDG_CONFIG_DIRS=" + empty}).ErrorsIntoOutput();
 }
 
 } // namespace
@@ -47,10 +46,9 @@ testing::AssertionResult LaunchWithGio(const std::string& file)
 {
     if (InstalledFile("libglib2.0-bin", "/bin/gio").empty())
         return Missing("gio", "libglib2.0-bin");
-    int status = -1;
-    const std::string output = CommandOutput("gio launch " + ShellQuoted(file) + " 2>&1", &status);
-    if (status != 0)
-        return testing::AssertionFailure() << "gio launch ended with status " << status << ": " << output;
+    const CommandResult run = RunCommand({"gio", "launch", file}, CommandOptions().ErrorsIntoOutput());
+    if (run.status != 0)
+        return testing::AssertionFailure() << "gio launch ended with status " << run.status << ": " << run.output;
     return testing::AssertionSuccess();
 }
 
@@ -61,14 +59,12 @@ testing::AssertionResult RunOpenboxAutostart(const std::string& workFolder)
         return Missing("openbox's autostart runner", "openbox");
     if (InstalledFile("python3-xdg", "/xdg/DesktopEntry.py").empty())
         return Missing("pyxdg, which openbox's autostart runner needs,", "python3-xdg");
-    int status = -1;
     // Its children keep the output open: read to its end, it waits for them.
-    const std::string output = CommandOutput("cd " + ShellQuoted(workFolder) + " && " +
-                                                 WithoutSystemEntries(workFolder) + ShellQuoted(runner) + " 2>&1",
-                                             &status);
-    if (status != 0)
-        return testing::AssertionFailure() << runner << " ended with status " << status << ": " << output;
-    return testing::AssertionSuccess() << output;
+    const CommandResult run =
+        RunShell("cd " + ShellQuoted(workFolder) + " && exec " + ShellQuoted(runner), WithoutSystemEntries(workFolder));
+    if (run.status != 0)
+        return testing::AssertionFailure() << runner << " ended with status " << run.status << ": " << run.output;
+    return testing::AssertionSuccess() << run.output;
 }
 
 testing::AssertionResult SystemdAutostartService(const std::string& unitFolder, const std::string& id,
@@ -79,16 +75,14 @@ testing::AssertionResult SystemdAutostartService(const std::string& unitFolder, 
         return Missing("systemd's autostart generator", "systemd");
     fs::remove_all(unitFolder);
     fs::create_directories(unitFolder);
-    const std::string folder = ShellQuoted(unitFolder);
-    int status = -1;
-    const std::string generated = CommandOutput(WithoutSystemEntries(unitFolder) + ShellQuoted(generator) +
-                                                    " " + folder + " " + folder + " " + folder + " 2>&1",
-                                                &status);
-    if (status != 0)
-        return testing::AssertionFailure() << "the generator ended with status " << status << ": " << generated;
+    const CommandResult generated =
+        RunCommand({generator, unitFolder, unitFolder, unitFolder}, WithoutSystemEntries(unitFolder));
+    if (generated.status != 0)
+        return testing::AssertionFailure() << "the generator ended with status " << generated.status << ": "
+                                           << generated.output;
     const std::string unit = unitFolder + "/app-" + id + "@autostart.service";
     if (!fs::exists(unit))
-        return testing::AssertionFailure() << "no service was made: " << generated;
+        return testing::AssertionFailure() << "no service was made: " << generated.output;
     const std::string text = ReadWholeFile(unit);
     const std::string key = "\nExecStart=";
     const std::size_t at = text.find(key);
@@ -96,9 +90,9 @@ testing::AssertionResult SystemdAutostartService(const std::string& unitFolder, 
         return testing::AssertionFailure() << "no ExecStart in " << text;
     const std::size_t valueStart = at + key.size();
     *execStart = text.substr(valueStart, text.find('\n', valueStart) - valueStart);
-    const std::string verified =
-        CommandOutput("timeout 60 systemd-analyze verify --man=no " + ShellQuoted(unit) + " 2>&1", &status);
-    if (status != 0)
-        return testing::AssertionFailure() << "systemd-analyze verify refused the service: " << verified << text;
+    const CommandResult verified =
+        RunCommand({"timeout", "60", "systemd-analyze", "verify", "--man=no", unit}, CommandOptions().ErrorsIntoOutput());
+    if (verified.status != 0)
+        return testing::AssertionFailure() << "systemd-analyze verify refused the service: " << verified.output << text;
     return testing::AssertionSuccess();
 }

@@ -1,6 +1,7 @@
 #include "tests/support/DemoServer.h"
 
 #include "tests/support/ProcessTable.h"
+#include "tests/support/RunCommand.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <pwd.h>
 #include <csignal>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -20,38 +20,6 @@
 namespace {
 
 constexpr int kPortInUse = 3; // the script's exit status when the port is taken
-
-struct CommandResult {
-    int status = -1;
-    std::string output; // stdout and stderr together
-};
-
-std::string ShellQuote(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
-}
-
-CommandResult RunCommand(const std::string& command)
-{
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr)
-        throw std::runtime_error("cannot run: " + command);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    const int status = pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
 
 // Value of the line "key=value" in the script's output, "" when absent.
 std::string OutputValue(const std::string& output, const std::string& key)
@@ -84,32 +52,6 @@ std::string UserCacheBase()
     return "";
 }
 
-// A file only we may read holding text, removed when it goes out of scope:
-// how a secret reaches a command without being on any command line.
-class SecretFile {
-public:
-    explicit SecretFile(const std::string& text)
-    {
-        std::string name = TempBase() + "/quorvane-secret-XXXXXX";
-        const int fd = mkstemp(name.data()); // mode 0600
-        if (fd < 0)
-            throw std::runtime_error("cannot create a private file");
-        m_path = name;
-        const std::string line = text + "\n";
-        const bool written = write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-        close(fd);
-        if (!written)
-            throw std::runtime_error("cannot write a private file");
-    }
-    ~SecretFile() { unlink(m_path.c_str()); }
-    SecretFile(const SecretFile&) = delete;
-    SecretFile& operator=(const SecretFile&) = delete;
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
-
 } // namespace
 
 DemoServer::DemoServer(int port)
@@ -121,9 +63,9 @@ DemoServer::DemoServer(int port)
     m_dir = dirTemplate;
     // Another run may take a free port between choosing and binding it.
     if (port > 0)
-        run(" --port " + std::to_string(port), 1);
+        run(port, 1);
     else
-        run("", 5);
+        run(0, 5);
 }
 
 DemoServer::~DemoServer()
@@ -139,29 +81,30 @@ DemoServer::~DemoServer()
 void DemoServer::start()
 {
     if (!m_running)
-        run(" --port " + std::to_string(m_port), 1);
+        run(m_port, 1);
 }
 
-void DemoServer::run(const std::string& portArgument, int attempts)
+void DemoServer::run(int port, int attempts)
 {
-    // The channel audio is made once per user and recipe, then shared; with
-    // no cache folder to be had it is made for this server alone.
-    const std::string cacheBase = UserCacheBase();
-    const std::string audioCache = cacheBase.empty() ? "" : " --audio-cache " + ShellQuote(cacheBase + "/quorvane-demo-audio");
+    const CommandOptions joined = CommandOptions().ErrorsIntoOutput();
     std::string lastOutput;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        std::string arguments = portArgument;
-        if (arguments.empty()) {
-            const CommandResult port = RunCommand(ShellQuote(m_script) + " freeport");
-            if (port.status != 0)
-                throw std::runtime_error("no free port: " + port.output);
-            arguments = " --port " + std::to_string(std::stoi(port.output));
+        std::vector<std::string> command = {m_script, "start", "--port"};
+        if (port > 0) {
+            command.push_back(std::to_string(port));
+        } else {
+            const CommandResult freePort = RunCommand({m_script, "freeport"}, joined);
+            if (freePort.status != 0)
+                throw std::runtime_error("no free port: " + freePort.output);
+            command.push_back(std::to_string(std::stoi(freePort.output)));
         }
-        const CommandResult result = RunCommand(
-            ShellQuote(m_script) + " start" + arguments + " --dir " + ShellQuote(m_dir) +
-            audioCache +
-            // Gone with this process, should a test crash before stopping it.
-            " --watch-pid " + std::to_string(getpid()));
+        // Gone with this process, should a test crash before stopping it.
+        command.insert(command.end(), {"--dir", m_dir, "--watch-pid", std::to_string(getpid())});
+        // The channel audio is made once per user and recipe, then shared; with
+        // no cache folder to be had it is made for this server alone.
+        if (const std::string cacheBase = UserCacheBase(); !cacheBase.empty())
+            command.insert(command.end(), {"--audio-cache", cacheBase + "/quorvane-demo-audio"});
+        const CommandResult result = RunCommand(command, joined);
         if (result.status == 0) {
             m_port = std::stoi(OutputValue(result.output, "PORT"));
             m_login = OutputValue(result.output, "LOGIN");
@@ -183,7 +126,7 @@ void DemoServer::stop()
         thaw();
     if (!m_running)
         return;
-    const CommandResult result = RunCommand(ShellQuote(m_script) + " stop --dir " + ShellQuote(m_dir));
+    const CommandResult result = RunCommand({m_script, "stop", "--dir", m_dir}, CommandOptions().ErrorsIntoOutput());
     if (result.status != 0)
         throw std::runtime_error("demo server did not stop: " + result.output);
     m_running = false;
@@ -196,17 +139,17 @@ std::string DemoServer::url(const std::string& mountPath) const
 
 void DemoServer::addUser(const std::string& login, const std::string& password)
 {
-    const SecretFile secret(password);
-    const CommandResult result = RunCommand(ShellQuote(m_script) + " adduser --dir " + ShellQuote(m_dir) +
-                                            " --login " + ShellQuote(login) + " < " + ShellQuote(secret.path()));
+    // On its standard input: a secret is never on a command line.
+    const CommandResult result = RunCommand({m_script, "adduser", "--dir", m_dir, "--login", login},
+                                            CommandOptions().Input(password + "\n").ErrorsIntoOutput());
     if (result.status != 0)
         throw std::runtime_error("cannot add subscriber: " + result.output);
 }
 
 void DemoServer::removeUser(const std::string& login)
 {
-    const CommandResult result = RunCommand(ShellQuote(m_script) + " deluser --dir " + ShellQuote(m_dir) +
-                                            " --login " + ShellQuote(login));
+    const CommandResult result =
+        RunCommand({m_script, "deluser", "--dir", m_dir, "--login", login}, CommandOptions().ErrorsIntoOutput());
     if (result.status != 0)
         throw std::runtime_error("cannot remove subscriber: " + result.output);
 }
@@ -313,9 +256,12 @@ void DemoServer::startSource(const std::string& mountPath)
     // As the script starts it: in the server's folder, in a session of its own,
     // as the server's user when we are root; the script's stop finds it by its config.
     const std::string runAs = geteuid() == 0 ? "setpriv --reuid=\"$(id -u nobody)\" --regid=\"$(id -g nobody)\" --clear-groups -- " : "";
-    const CommandResult result = RunCommand("cd " + ShellQuote(m_dir) + " && setsid " + runAs + "ezstream -c " +
-                                            ShellQuote(m_dir + "/ezstream/" + name + ".xml") + " </dev/null >>" +
-                                            ShellQuote(m_dir + "/log/ezstream-" + name + ".log") + " 2>&1 &");
+    // Left running in the background, which takes a shell.
+    const CommandResult result =
+        RunShell("cd " + ShellQuoted(m_dir) + " && setsid " + runAs + "ezstream -c " +
+                     ShellQuoted(m_dir + "/ezstream/" + name + ".xml") + " </dev/null >>" +
+                     ShellQuoted(m_dir + "/log/ezstream-" + name + ".log") + " 2>&1 &",
+                 CommandOptions().ErrorsIntoOutput());
     if (result.status != 0)
         throw std::runtime_error("cannot start the source of " + mountPath + ": " + result.output);
 }

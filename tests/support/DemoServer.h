@@ -56,7 +56,8 @@ public:
                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
 private:
-    void run(const std::string& arguments, int attempts);
+    // Starts the server on port (0: a free one), trying attempts free ports.
+    void run(int port, int attempts);
     // Processes of this server whose command line holds every one of parts.
     std::vector<int> pidsOf(const std::vector<std::string>& parts) const;
 

@@ -9,42 +9,40 @@ namespace {
 CWinApp g_application;
 } // namespace
 
-void MainWindowTest::SetUp()
+MainWindowHarness::MainWindowHarness(const TempUserFolders& folders) : m_folders(folders)
 {
-    TempUserFolders::SetUp();
     g_application.SetRegistryKey(u"Quorvane");
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &m_gdiplusInput, nullptr);
 }
 
-void MainWindowTest::TearDown()
+MainWindowHarness::~MainWindowHarness()
 {
     Gdiplus::GdiplusShutdown(m_gdiplusToken);
-    TempUserFolders::TearDown();
 }
 
-CWinApp& MainWindowTest::App()
+CWinApp& MainWindowHarness::App()
 {
     return g_application;
 }
 
-std::string MainWindowTest::SettingsFileText() const
+std::string MainWindowHarness::SettingsFileText() const
 {
-    return ReadWholeFile(m_configHome + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf");
+    return ReadWholeFile(m_folders.ConfigHome() + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf");
 }
 
-std::string MainWindowTest::Text(CWnd& control)
+std::string WindowText(CWnd& control)
 {
     CString text;
     control.GetWindowTextW(text);
     return ToUtf8(text);
 }
 
-int MainWindowTest::SelectedItem(CListCtrl& list)
+int SelectedItem(CListCtrl& list)
 {
     return list.GetNextItem(-1, LVNI_SELECTED);
 }
 
-std::vector<int> MainWindowTest::SelectedItems(CListCtrl& list)
+std::vector<int> SelectedItems(CListCtrl& list)
 {
     std::vector<int> selected;
     for (int i = list.GetNextItem(-1, LVNI_SELECTED); i >= 0; i = list.GetNextItem(i, LVNI_SELECTED))
@@ -52,15 +50,15 @@ std::vector<int> MainWindowTest::SelectedItems(CListCtrl& list)
     return selected;
 }
 
-MainWindowTest::Shown MainWindowTest::OpenAndClose(const std::function<void(TestableQuorvaneDlg&)>& change)
+ShownOnOpening OpenAndClose(const std::function<void(TestableQuorvaneDlg&)>& change)
 {
-    Shown shown;
+    ShownOnOpening shown;
     TestableQuorvaneDlg dlg;
     const INT_PTR result = RunModal(dlg, [&] {
         shown.check = dlg.m_chkRemember.GetCheck();
-        shown.login = Text(dlg.m_editLogin);
-        shown.password = Text(dlg.m_editPassword);
-        shown.volumeLabel = Text(dlg.m_lblVolumeValue);
+        shown.login = WindowText(dlg.m_editLogin);
+        shown.password = WindowText(dlg.m_editPassword);
+        shown.volumeLabel = WindowText(dlg.m_lblVolumeValue);
         shown.volume = dlg.m_sliderVolume.GetPos();
         shown.selected = SelectedItems(dlg.m_channelList);
         if (change) {
@@ -94,52 +92,4 @@ bool WatchdogArmed(CQuorvaneDlg& dlg)
     UINT period = 0;
     return platform::detail::RunningTimer(dlg.GetSafeHwnd(), dlg.m_watchdogTimer, &period) &&
            dlg.m_watchdogTimer == 1 && period == 5000;
-}
-
-namespace {
-std::string g_channelServerError;
-} // namespace
-
-DemoServer*& ChannelServer()
-{
-    static DemoServer* server = nullptr;
-    return server;
-}
-
-void ChannelServerTest::SetUpTestSuite()
-{
-    try {
-        ChannelServer() = new DemoServer(8000);
-    } catch (const std::exception& error) {
-        g_channelServerError = error.what();
-    }
-}
-
-void ChannelServerTest::TearDownTestSuite()
-{
-    delete ChannelServer();
-    ChannelServer() = nullptr;
-}
-
-void BoxRecordingTest::SetUp()
-{
-    MainWindowTest::SetUp();
-    platform::detail::SetMessageBoxObserver([this](const platform::detail::MessageBoxRecord& box) {
-        m_boxes.push_back(box);
-        return true;
-    });
-}
-
-void BoxRecordingTest::TearDown()
-{
-    platform::detail::SetMessageBoxObserver(nullptr);
-    MainWindowTest::TearDown();
-}
-
-void ChannelServerTest::SetUp()
-{
-    BoxRecordingTest::SetUp();
-    ASSERT_NE(ChannelServer(), nullptr) << g_channelServerError;
-    if (!ChannelServer()->running())
-        ChannelServer()->start();
 }

@@ -1,10 +1,9 @@
 #pragma once
-// The main window under test: its own user folders, an application object for
-// the settings, GDI+ running, and access to the window's handlers.
+// The main window under test: an application object for the settings, GDI+
+// running, and access to the window's handlers. Held by a test beside its
+// own user folders.
 #include "platform/CWinApp.h"
 #include "platform/Gdiplus.h"
-#include "platform/detail/WindowTesting.h"
-#include "tests/support/DemoServer.h"
 #include "tests/support/TempUserFolders.h"
 #include "ui/QuorvaneDlg.h"
 
@@ -23,32 +22,37 @@ public:
     using CQuorvaneDlg::PlayChannel;
 };
 
-class MainWindowTest : public TempUserFolders {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+class MainWindowHarness {
+public:
+    // The settings go under folders' configuration home.
+    explicit MainWindowHarness(const TempUserFolders& folders);
+    ~MainWindowHarness();
+    MainWindowHarness(const MainWindowHarness&) = delete;
+    MainWindowHarness& operator=(const MainWindowHarness&) = delete;
 
     CWinApp& App();
     std::string SettingsFileText() const;
-    static std::string Text(CWnd& control);
-    static int SelectedItem(CListCtrl& list);
-    static std::vector<int> SelectedItems(CListCtrl& list);
-
-    // What the window shows when it opens.
-    struct Shown {
-        int check = -1;
-        std::string login, password, volumeLabel;
-        int volume = -1;
-        std::vector<int> selected;
-    };
-    // Opens the window and reads what it shows; then makes the change and gives
-    // the close command (which saves), or cancels when there is no change.
-    Shown OpenAndClose(const std::function<void(TestableQuorvaneDlg&)>& change = nullptr);
 
 private:
+    const TempUserFolders& m_folders;
     ULONG_PTR m_gdiplusToken = 0;
     Gdiplus::GdiplusStartupInput m_gdiplusInput;
 };
+
+std::string WindowText(CWnd& control);
+int SelectedItem(CListCtrl& list);
+std::vector<int> SelectedItems(CListCtrl& list);
+
+// What the window shows when it opens.
+struct ShownOnOpening {
+    int check = -1;
+    std::string login, password, volumeLabel;
+    int volume = -1;
+    std::vector<int> selected;
+};
+// Opens the window and reads what it shows; then makes the change and gives
+// the close command (which saves), or cancels when there is no change.
+ShownOnOpening OpenAndClose(const std::function<void(TestableQuorvaneDlg&)>& change = nullptr);
 
 // Types the login and password into their boxes, as the user would leave them.
 void TypeCredentials(CQuorvaneDlg& dlg, const std::string& login, const std::string& password);
@@ -56,25 +60,3 @@ void TypeCredentials(CQuorvaneDlg& dlg, const std::string& login, const std::str
 void SelectRows(CListCtrl& list, const std::vector<int>& rows);
 // The playback watchdog is running: timer 1, one period of 5000 ms.
 bool WatchdogArmed(CQuorvaneDlg& dlg);
-
-// The demo server on port 8000, the port the channel addresses name, shared by
-// the tests of one suite; null when it could not start.
-DemoServer*& ChannelServer();
-
-// Message boxes are recorded in m_boxes instead of shown.
-class BoxRecordingTest : public MainWindowTest {
-protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    std::vector<platform::detail::MessageBoxRecord> m_boxes;
-};
-
-class ChannelServerTest : public BoxRecordingTest {
-protected:
-    static void SetUpTestSuite();
-    static void TearDownTestSuite();
-    // Fails the test when the server could not start (a throw from the suite's
-    // set-up would only mark the tests skipped), and brings a stopped one back.
-    void SetUp() override;
-};

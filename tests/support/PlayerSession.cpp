@@ -1,12 +1,13 @@
 #include "tests/support/PlayerSession.h"
 
-#include "tests/support/ServerProbe.h"
+#include "tests/support/RunCommand.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -14,18 +15,37 @@
 #error "QUORVANE_SOURCE_DIR must name the source tree (tools/drive-player.sh)"
 #endif
 
-PlayerSession::PlayerSession(std::string directory) : m_directory(std::move(directory))
+PlayerSession::PlayerSession(std::string directory, const std::vector<std::string>& steps)
+    : m_directory(std::move(directory))
 {
-    // This process owns the display: should it die, the session goes too.
-    EXPECT_TRUE(Drive({"display", std::to_string(getpid())}));
+    std::vector<std::string> start = {"display", std::to_string(getpid())};
+    start.insert(start.end(), steps.begin(), steps.end());
+    std::string report;
+    if (!Run(start, &report)) {
+        End();
+        throw std::runtime_error("the player's session did not start:\n" + report);
+    }
 }
 
 PlayerSession::~PlayerSession()
 {
-    int status = 0;
-    CommandOutput(ShellQuoted(QUORVANE_SOURCE_DIR "/tools/drive-player.sh") + " " + ShellQuoted(m_directory) +
-                      " end >/dev/null 2>&1",
-                  &status);
+    End();
+}
+
+void PlayerSession::End()
+{
+    std::string ignored;
+    Run({"end"}, &ignored);
+}
+
+bool PlayerSession::Run(const std::vector<std::string>& steps, std::string* report)
+{
+    std::vector<std::string> command = {QUORVANE_SOURCE_DIR "/tools/drive-player.sh", m_directory};
+    command.insert(command.end(), steps.begin(), steps.end());
+    const CommandResult result = RunCommand(command);
+    m_output = result.output;
+    *report = result.Report();
+    return result.status == 0;
 }
 
 bool PlayerSession::Drive(std::initializer_list<std::string> steps)
@@ -35,14 +55,11 @@ bool PlayerSession::Drive(std::initializer_list<std::string> steps)
 
 bool PlayerSession::Drive(const std::vector<std::string>& steps)
 {
-    std::string command = ShellQuoted(QUORVANE_SOURCE_DIR "/tools/drive-player.sh") + " " + ShellQuoted(m_directory);
-    for (const std::string& step : steps)
-        command += " " + ShellQuoted(step);
-    int status = 0;
-    m_output = CommandOutput(command + " 2>&1", &status);
-    if (status != 0)
-        ADD_FAILURE() << "drive-player failed:\n" << m_output;
-    return status == 0;
+    std::string report;
+    const bool done = Run(steps, &report);
+    if (!done)
+        ADD_FAILURE() << "drive-player failed:\n" << report;
+    return done;
 }
 
 int PlayerSession::Boxes()

@@ -7,8 +7,11 @@
 
 class PlayerSession {
 public:
-    // The session lives in directory; its display goes with this process.
-    explicit PlayerSession(std::string directory);
+    // Starts the session's display in directory, then runs the further steps
+    // (a window manager, a bus...); the display goes with this process should
+    // it die first. Throws std::runtime_error with the driver's message when a
+    // step fails.
+    explicit PlayerSession(std::string directory, const std::vector<std::string>& steps = {});
     ~PlayerSession();
     PlayerSession(const PlayerSession&) = delete;
     PlayerSession& operator=(const PlayerSession&) = delete;
@@ -17,8 +20,11 @@ public:
     // with the driver's message and ends the call with false.
     [[nodiscard]] bool Drive(std::initializer_list<std::string> steps);
     [[nodiscard]] bool Drive(const std::vector<std::string>& steps);
-    // What the last call printed (stdout and stderr).
+    // What the last call printed on its standard output.
     const std::string& Output() const { return m_output; }
+
+    // Ends the player and the display, whatever they were doing.
+    void End();
 
     // The message boxes up now; -1 when the driver could not tell.
     int Boxes();
@@ -29,6 +35,9 @@ public:
     std::string Screenshot(const std::string& name);
 
 private:
+    // The driver's result for steps, without reporting anything.
+    bool Run(const std::vector<std::string>& steps, std::string* report);
+
     std::string m_directory;
     std::string m_output;
 };

@@ -1,12 +1,13 @@
 #include "tests/support/ServerProbe.h"
 
+#include "tests/support/RunCommand.h"
+
 #include <arpa/inet.h>
 #include <cstdio>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <fstream>
-#include <sys/wait.h>
 #include <thread>
 
 namespace {
@@ -26,11 +27,9 @@ std::string EnvValue(const DemoServer& server, const std::string& key)
 std::string AdminPage(const DemoServer& server, const std::string& pathAndQuery)
 {
     const std::string credentials = EnvValue(server, "ADMIN_USER") + ":" + EnvValue(server, "ADMIN_PASSWORD");
-    int status = 0;
-    const std::string body = CommandOutput("curl -sS --fail --max-time 5 -u " + ShellQuoted(credentials) + " " +
-                                               ShellQuoted(server.url(pathAndQuery)) + " 2>/dev/null",
-                                           &status);
-    return status == 0 ? body : "";
+    const CommandResult page =
+        RunCommand({"curl", "-sS", "--fail", "--max-time", "5", "-u", credentials, server.url(pathAndQuery)});
+    return page.status == 0 ? page.output : "";
 }
 
 // Texts between every <tag> and </tag>.
@@ -50,33 +49,6 @@ std::vector<std::string> Elements(const std::string& xml, const std::string& tag
 }
 
 } // namespace
-
-std::string ShellQuoted(const std::string& text)
-{
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string CommandOutput(const std::string& command, int* status)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        if (status)
-            *status = -1;
-        return output;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, n);
-    const int result = pclose(pipe);
-    if (status)
-        *status = WIFEXITED(result) ? WEXITSTATUS(result) : -1;
-    return output;
-}
 
 std::vector<std::string> ListenersOn(const DemoServer& server, const std::string& mountPath)
 {

@@ -49,7 +49,3 @@ pid_t PidFrom(const std::string& pidFile);
 
 // A loopback port nobody listens on.
 int UnusedPort();
-
-// Standard output of a shell command, and its exit status when asked.
-std::string CommandOutput(const std::string& command, int* status = nullptr);
-std::string ShellQuoted(const std::string& text);

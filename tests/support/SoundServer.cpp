@@ -1,18 +1,26 @@
 #include "tests/support/SoundServer.h"
 
+#include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
-#include <sys/prctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+std::string Contents(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
 
 SoundServer::SoundServer()
 {
@@ -22,56 +30,32 @@ SoundServer::SoundServer()
     m_dir = pattern;
     const std::string socket = m_dir + "/native";
 
-    // Everything prepared before fork: the child may only exec.
-    std::vector<std::string> arguments = {
-        "pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
-        "--disallow-exit=yes", "--disallow-module-loading=yes", "--log-target=file:" + m_dir + "/daemon.log",
-        "--load=module-null-sink sink_name=quiet",
-        "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket,
-    };
-    std::vector<std::string> environment = {
-        "HOME=" + m_dir, "XDG_RUNTIME_DIR=" + m_dir, "PULSE_RUNTIME_PATH=" + m_dir + "/runtime",
-        "PULSE_STATE_PATH=" + m_dir + "/state", "PATH=/usr/bin:/bin",
-    };
-    std::vector<char*> argv, envp;
-    for (std::string& a : arguments)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (std::string& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const pid_t parent = getpid();
-    m_pid = fork();
-    if (m_pid < 0)
-        throw std::runtime_error("cannot start the sound server");
-    if (m_pid == 0) {
-        // Goes with the test, however the test ends.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        if (getppid() != parent)
-            _exit(1);
-        execve("/usr/bin/pulseaudio", argv.data(), envp.data());
-        _exit(127);
-    }
+    // Goes with the test, however the test ends.
+    m_daemon = std::make_unique<SpawnedCommand>(
+        std::vector<std::string>{
+            "/usr/bin/pulseaudio", "-n", "--daemonize=no", "--use-pid-file=no", "--exit-idle-time=-1",
+            "--disallow-exit=yes", "--disallow-module-loading=yes", "--log-target=file:" + m_dir + "/daemon.log",
+            "--load=module-null-sink sink_name=quiet",
+            "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket},
+        CommandOptions()
+            .OnlyEnvironment({"HOME=" + m_dir, "XDG_RUNTIME_DIR=" + m_dir, "PULSE_RUNTIME_PATH=" + m_dir + "/runtime",
+                              "PULSE_STATE_PATH=" + m_dir + "/state", "PATH=/usr/bin:/bin"})
+            .OutputTo(m_dir + "/console.log")
+            .EndsWithThisProcess());
 
     const char* saved = std::getenv("PULSE_SERVER");
     m_hadServer = saved != nullptr;
     m_savedServer = saved ? saved : "";
     setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
-    int status = 0;
+    bool ended = false;
     const bool ready = PollUntil(
         [&] {
-            if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
-                m_pid = -1;
-                return true;
-            }
-            int exit = 1;
-            CommandOutput("pactl info >/dev/null 2>&1", &exit);
-            return exit == 0;
+            ended = !m_daemon->Running();
+            return ended || RunCommand({"pactl", "info"}).status == 0;
         },
         20s);
-    if (!ready || m_pid < 0) {
-        const std::string log = CommandOutput("cat " + ShellQuoted(m_dir + "/daemon.log") + " 2>&1");
+    if (!ready || ended) {
+        const std::string log = Contents(m_dir + "/console.log") + Contents(m_dir + "/daemon.log");
         Shutdown();
         throw std::runtime_error("the sound server did not start:\n" + log);
     }
@@ -84,11 +68,7 @@ SoundServer::~SoundServer()
 
 void SoundServer::Shutdown()
 {
-    if (m_pid > 0) {
-        kill(m_pid, SIGTERM);
-        waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
+    m_daemon.reset();
     if (m_hadServer)
         setenv("PULSE_SERVER", m_savedServer.c_str(), 1);
     else
@@ -102,7 +82,8 @@ void SoundServer::Shutdown()
 std::vector<SoundServer::Stream> SoundServer::Streams() const
 {
     std::vector<Stream> streams;
-    std::istringstream listing(CommandOutput("LC_ALL=C pactl list sink-inputs 2>/dev/null"));
+    std::istringstream listing(
+        RunCommand({"pactl", "list", "sink-inputs"}, CommandOptions().Environment({"LC_ALL=C"})).output);
     for (std::string line; std::getline(listing, line);) {
         const size_t text = line.find_first_not_of(" \t");
         if (text == std::string::npos)

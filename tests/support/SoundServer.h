@@ -3,6 +3,9 @@
 // in a fresh temporary folder. While it lives, PULSE_SERVER points this
 // process and everything it starts at it, so the engine plays into it and
 // the test can read what the sound server makes of each stream.
+#include "tests/support/SpawnedCommand.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,7 +29,7 @@ private:
     void Shutdown();
 
     std::string m_dir;
-    int m_pid = -1;
+    std::unique_ptr<SpawnedCommand> m_daemon;
     bool m_hadServer = false;
     std::string m_savedServer;
 };

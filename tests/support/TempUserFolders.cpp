@@ -4,17 +4,23 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <sys/stat.h>
 
-void TempUserFolders::SetUp()
+TempUserFolders::TempUserFolders()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-user-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make the test's user folders in " + pattern);
     m_root = pattern;
     m_configHome = m_root + "/config";
     m_dataHome = m_root + "/data";
     m_cacheHome = m_root + "/cache";
     m_runtimeDir = m_root + "/run";
+    if (::mkdir(m_runtimeDir.c_str(), 0700) != 0) {
+        std::filesystem::remove_all(m_root);
+        throw std::runtime_error("cannot make " + m_runtimeDir);
+    }
     for (Saved& saved : m_saved) {
         const char* value = std::getenv(saved.name);
         saved.present = value != nullptr;
@@ -27,10 +33,9 @@ void TempUserFolders::SetUp()
     ::setenv("XDG_RUNTIME_DIR", m_runtimeDir.c_str(), 1);
     // A bus address that leads nowhere: no autolaunched bus either.
     ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + m_root + "/no-session-bus").c_str(), 1);
-    ASSERT_EQ(::mkdir(m_runtimeDir.c_str(), 0700), 0);
 }
 
-void TempUserFolders::TearDown()
+TempUserFolders::~TempUserFolders()
 {
     for (const Saved& saved : m_saved) {
         if (saved.present)

@@ -2,23 +2,31 @@
 // Gives each test its own home, configuration, data, cache and runtime folders
 // in a fresh temporary folder, so that nothing a test does reaches the real
 // user's files, and no session bus: a player started by the test holds its
-// one-instance lock there and publishes nothing on any bus.
-#include <gtest/gtest.h>
-
+// one-instance lock there and publishes nothing on any bus. The environment
+// is given back and the folders removed on destruction.
 #include <string>
 
-class TempUserFolders : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+class TempUserFolders {
+public:
+    // Throws std::runtime_error when the folders cannot be made.
+    TempUserFolders();
+    ~TempUserFolders();
+    TempUserFolders(const TempUserFolders&) = delete;
+    TempUserFolders& operator=(const TempUserFolders&) = delete;
 
-    std::string m_root;       // removed with everything in it after the test
-    std::string m_configHome; // XDG_CONFIG_HOME, not created
-    std::string m_dataHome;   // XDG_DATA_HOME, not created
-    std::string m_cacheHome;  // XDG_CACHE_HOME, not created
-    std::string m_runtimeDir; // XDG_RUNTIME_DIR, created with mode 0700
+    const std::string& Root() const { return m_root; }             // removed with everything in it
+    const std::string& ConfigHome() const { return m_configHome; } // XDG_CONFIG_HOME, not created
+    const std::string& DataHome() const { return m_dataHome; }     // XDG_DATA_HOME, not created
+    const std::string& CacheHome() const { return m_cacheHome; }   // XDG_CACHE_HOME, not created
+    const std::string& RuntimeDir() const { return m_runtimeDir; } // XDG_RUNTIME_DIR, created with mode 0700
 
 private:
+    std::string m_root;
+    std::string m_configHome;
+    std::string m_dataHome;
+    std::string m_cacheHome;
+    std::string m_runtimeDir;
+
     struct Saved {
         const char* name;
         bool present = false;

@@ -2,18 +2,17 @@
 // list and launch the player: the executable under bin/, a launcher entry under
 // share/applications/ whose Exec and Icon name the installed files, and icons
 // of the sizes their hicolor folders promise.
+#include "tests/support/RunCommand.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -21,37 +20,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-struct CommandResult {
-    int status = -1;
-    std::string output;
-};
-
-CommandResult RunCommand(const std::string& command)
-{
-    CommandResult result;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, n);
-    const int raw = pclose(pipe);
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return result;
-}
-
 bool OnPath(const std::string& program)
 {
-    return RunCommand("command -v " + Quoted(program)).status == 0;
+    return RunShell("command -v " + ShellQuoted(program)).status == 0;
 }
 
 // The keys of the [Desktop Entry] group.
@@ -116,7 +87,8 @@ protected:
             s_install.output = "no cmake_install.cmake in " + buildDir.string();
             return;
         }
-        s_install = RunCommand("cmake --install " + Quoted(buildDir.string()) + " --prefix " + Quoted(s_prefix.string()));
+        s_install = RunCommand({"cmake", "--install", buildDir.string(), "--prefix", s_prefix.string()},
+                               CommandOptions().ErrorsIntoOutput());
     }
 
     static void TearDownTestSuite()
@@ -193,7 +165,8 @@ TEST_F(DesktopInstall, EntryPassesTheDesktopValidator)
 {
     if (!OnPath("desktop-file-validate"))
         GTEST_SKIP() << "desktop-file-validate is not installed (Debian package desktop-file-utils)";
-    const CommandResult result = RunCommand("desktop-file-validate " + Quoted(m_entryFile.string()));
+    const CommandResult result =
+        RunCommand({"desktop-file-validate", m_entryFile.string()}, CommandOptions().ErrorsIntoOutput());
     EXPECT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output, "") << "warnings or hints from the validator";
 }

@@ -1,7 +1,7 @@
 // The Debian package as an administrator meets it: built with cpack from this
 // build, checked by lintian, installed with apt-get on this machine, started
 // from where it installs the player, and removed without a trace.
-#include "tests/support/ServerProbe.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempUserFolders.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +15,20 @@ namespace {
 
 constexpr const char* kPackage = "quorvane";
 
-std::string Shell(const std::string& command, int* status)
+// What the command wrote, errors joined in; its exit status in *status.
+std::string Output(const std::vector<std::string>& argv, int* status, const std::vector<std::string>& environment = {})
 {
-    return CommandOutput(command + " 2>&1", status);
+    const CommandResult result = RunCommand(argv, CommandOptions().Environment(environment).ErrorsIntoOutput());
+    *status = result.status;
+    return result.output;
+}
+
+// The same for what takes a shell: a folder to run in, a pipeline.
+std::string Shell(const std::string& script, int* status)
+{
+    const CommandResult result = RunShell(script, CommandOptions().ErrorsIntoOutput());
+    *status = result.status;
+    return result.output;
 }
 
 std::vector<std::string> Lines(const std::string& text)
@@ -32,22 +43,23 @@ std::vector<std::string> Lines(const std::string& text)
 
 bool Installed()
 {
-    return CommandOutput(std::string("dpkg-query -W -f='${Status}' ") + kPackage + " 2>/dev/null")
-               .find("install ok installed") != std::string::npos;
+    return RunCommand({"dpkg-query", "-W", "-f=${Status}", kPackage}).output.find("install ok installed") !=
+           std::string::npos;
 }
 
 } // namespace
 
-class PackageTest : public TempUserFolders {
+class PackageTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
         // Whatever happened, the machine is left as it was found.
         if (m_installedHere && Installed())
-            CommandOutput(std::string("apt-get purge -y -o DPkg::Lock::Timeout=120 ") + kPackage + " 2>&1");
-        TempUserFolders::TearDown();
+            RunCommand({"apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=120", kPackage},
+                       CommandOptions().ErrorsIntoOutput());
     }
 
+    TempUserFolders m_folders;
     bool m_installedHere = false;
 };
 
@@ -58,7 +70,7 @@ TEST_F(PackageTest, BuildsPassesLintianInstallsRunsAndRemovesCleanly)
     ASSERT_FALSE(Installed()) << "the package is already installed: this test would remove it";
 
     int status = 0;
-    const std::string out = m_root + "/package";
+    const std::string out = m_folders.Root() + "/package";
     std::string log = Shell("cd " + ShellQuoted(QUORVANE_BUILD_DIR) + " && cpack -G DEB -B " + ShellQuoted(out), &status);
     ASSERT_EQ(status, 0) << log;
     const std::string deb = out + "/quorvane_" + QUORVANE_VERSION + "_amd64.deb";
@@ -66,19 +78,19 @@ TEST_F(PackageTest, BuildsPassesLintianInstallsRunsAndRemovesCleanly)
 
     // The libraries the executable links come from the binary itself; the
     // engine's plug-ins are named by hand.
-    const std::string depends = Shell("dpkg-deb -f " + ShellQuoted(deb) + " Depends", &status);
+    const std::string depends = Output({"dpkg-deb", "-f", deb, "Depends"}, &status);
     ASSERT_EQ(status, 0);
     for (const char* needed : {"vlc-plugin-base", "libvlc5", "libqt6widgets6", "libqt6dbus6", "libsodium23", "libc6"})
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << " missing from: " << depends;
 
-    const std::string contents = Shell("dpkg-deb -c " + ShellQuoted(deb), &status);
+    const std::string contents = Output({"dpkg-deb", "-c", deb}, &status);
     for (const char* file : {"./usr/bin/Quorvane", "./usr/share/applications/quorvane.desktop",
                              "./usr/share/icons/hicolor/24x24/apps/quorvane.png",
                              "./usr/share/icons/hicolor/256x256/apps/quorvane.png",
                              "./usr/share/man/man1/Quorvane.1.gz", "./usr/share/doc/quorvane/copyright"})
         EXPECT_NE(contents.find(std::string(file) + "\n"), std::string::npos) << file << " missing from:\n" << contents;
 
-    log = Shell("lintian --fail-on error " + ShellQuoted(deb), &status);
+    log = Output({"lintian", "--fail-on", "error", deb}, &status);
     EXPECT_EQ(status, 0) << log;
     for (const std::string& line : Lines(log))
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
@@ -90,20 +102,19 @@ TEST_F(PackageTest, BuildsPassesLintianInstallsRunsAndRemovesCleanly)
     ASSERT_FALSE(files.empty());
 
     m_installedHere = true;
-    log = Shell("DEBIAN_FRONTEND=noninteractive apt-get install -y -o DPkg::Lock::Timeout=120 " +
-                  ShellQuoted(deb),
-              &status);
+    log = Output({"apt-get", "install", "-y", "-o", "DPkg::Lock::Timeout=120", deb}, &status,
+              {"DEBIAN_FRONTEND=noninteractive"});
     ASSERT_EQ(status, 0) << log;
     ASSERT_TRUE(Installed());
     for (const std::string& file : files)
         EXPECT_TRUE(std::filesystem::exists(file)) << file;
 
     // Started as the launcher entry starts it: by name, from the PATH.
-    log = Shell("PATH=/usr/bin:/bin " + ShellQuoted(QUORVANE_WINDOW_SESSION) + " Quorvane", &status);
+    log = Output({QUORVANE_WINDOW_SESSION, "Quorvane"}, &status, {"PATH=/usr/bin:/bin"});
     EXPECT_EQ(status, 0) << "the installed player's window: " << log;
 
-    log = Shell("DEBIAN_FRONTEND=noninteractive apt-get purge -y -o DPkg::Lock::Timeout=120 " + std::string(kPackage),
-              &status);
+    log = Output({"apt-get", "purge", "-y", "-o", "DPkg::Lock::Timeout=120", kPackage}, &status,
+              {"DEBIAN_FRONTEND=noninteractive"});
     ASSERT_EQ(status, 0) << log;
     EXPECT_FALSE(Installed());
     for (const std::string& file : files)

@@ -20,9 +20,12 @@ const std::string kPicture = std::string("\xff\xd8\xff\xe0", 4) + "a cover's byt
 
 } // namespace
 
-class CoverCopiesTest : public TempUserFolders {
+class CoverCopiesTest : public ::testing::Test {
 protected:
-    std::string CacheTop() const { return m_cacheHome + "/Quorvane"; }
+    TempUserFolders m_folders;
+
+protected:
+    std::string CacheTop() const { return m_folders.CacheHome() + "/Quorvane"; }
     std::string Covers() const { return CacheTop() + "/covers"; }
 
     std::string Copy() const { return CoverCopy(kPicture.data(), kPicture.size(), "Quorvane/covers", "cover-1.jpg"); }
@@ -44,7 +47,7 @@ TEST_F(CoverCopiesTest, AFreshCopyIsPrivateAndWholeInFoldersMadeForIt)
 // no copy, and nothing written there or where a link leads.
 TEST_F(CoverCopiesTest, NoCopyIsWrittenThroughALinkOrIntoAFolderOthersMayChange)
 {
-    const std::string elsewhere = m_root + "/elsewhere";
+    const std::string elsewhere = m_folders.Root() + "/elsewhere";
     const struct {
         const char* name;
         std::function<void()> make;
@@ -75,9 +78,9 @@ TEST_F(CoverCopiesTest, NoCopyIsWrittenThroughALinkOrIntoAFolderOthersMayChange)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(m_cacheHome);
+        fs::remove_all(m_folders.CacheHome());
         fs::remove_all(elsewhere);
-        fs::create_directories(m_cacheHome);
+        fs::create_directories(m_folders.CacheHome());
         ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
         c.make();
         const int modeBefore = FileMode(c.untouched);

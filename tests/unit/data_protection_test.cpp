@@ -54,13 +54,12 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-class DataProtectionTest : public TempUserFolders {
+class DataProtectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TempUserFolders::SetUp();
         m_keyPath = ToUtf8(ProtectionKeyPath());
-        ASSERT_EQ(m_keyPath, m_dataHome + "/Quorvane/protection.key");
+        ASSERT_EQ(m_keyPath, m_folders.DataHome() + "/Quorvane/protection.key");
         m_store.SetRegistryKey(u"Quorvane", u"Quorvane");
     }
 
@@ -80,6 +79,7 @@ protected:
         EXPECT_TRUE(SecretFromStoredText(protectedText).IsEmpty());
     }
 
+    TempUserFolders m_folders;
     std::string m_keyPath;
     ProfileStore m_store;
 };
@@ -155,13 +155,13 @@ TEST_F(DataProtectionTest, KeyIsPrivateAndKeptApartFromTheSettings)
     Protect(u"s3cret-Pass");
     EXPECT_EQ(std::filesystem::file_size(m_keyPath), static_cast<std::uintmax_t>(crypto_secretbox_KEYBYTES));
     EXPECT_EQ(FileMode(m_keyPath), 0600);
-    EXPECT_EQ(FileMode(m_dataHome + "/Quorvane"), 0700);
-    EXPECT_EQ(m_keyPath.rfind(m_configHome, 0), std::string::npos);
+    EXPECT_EQ(FileMode(m_folders.DataHome() + "/Quorvane"), 0700);
+    EXPECT_EQ(m_keyPath.rfind(m_folders.ConfigHome(), 0), std::string::npos);
     const std::string settingsFolder = ToUtf8(m_store.GetFilePath());
     EXPECT_NE(settingsFolder.substr(0, settingsFolder.rfind('/')), m_keyPath.substr(0, m_keyPath.rfind('/')));
     // Only the key is left in its folder.
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dataHome + "/Quorvane"))
+    for (const auto& entry : std::filesystem::directory_iterator(m_folders.DataHome() + "/Quorvane"))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"protection.key"});
     // Later protections keep the key.
@@ -200,7 +200,7 @@ TEST_F(DataProtectionTest, UnusableKeyFileIsLeftAloneAndNothingIsProtected)
     const std::string contents[] = {"", std::string(31, 'k'), std::string(33, 'k')};
     for (const std::string& keyBytes : contents) {
         SCOPED_TRACE(keyBytes.size());
-        std::filesystem::create_directories(m_dataHome + "/Quorvane");
+        std::filesystem::create_directories(m_folders.DataHome() + "/Quorvane");
         WriteBytes(m_keyPath, keyBytes);
         CString protectedText(u"untouched");
         EXPECT_FALSE(ProtectText(u"s3cret-Pass", protectedText));
@@ -258,7 +258,7 @@ TEST_F(DataProtectionTest, ProcessesProtectingAtOnceShareOneKey)
         EXPECT_EQ(SecretFromStoredText(FromUtf8(text)).str(), u"s3cret-Pass");
     }
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(m_dataHome + "/Quorvane"))
+    for (const auto& entry : std::filesystem::directory_iterator(m_folders.DataHome() + "/Quorvane"))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"protection.key"});
 }
@@ -303,8 +303,8 @@ TEST_F(DataProtectionTest, KeyOthersCouldReadOrChangeIsRefused)
     namespace fs = std::filesystem;
     const CString stored = Protect(u"s3cret-Pass");
     const std::string key = ReadWholeFile(m_keyPath);
-    const std::string folder = m_dataHome + "/Quorvane";
-    const std::string elsewhere = m_root + "/elsewhere.key";
+    const std::string folder = m_folders.DataHome() + "/Quorvane";
+    const std::string elsewhere = m_folders.Root() + "/elsewhere.key";
     const struct {
         const char* what;
         std::function<void()> spoil;

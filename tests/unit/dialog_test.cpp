@@ -494,7 +494,9 @@ TEST_F(DialogTest, MissingTemplateFailsTheDialog)
     EXPECT_EQ(dialog.m_hWnd, nullptr);
 }
 
-class ApplicationTest : public TempUserFolders {
+class ApplicationTest : public ::testing::Test {
+protected:
+    TempUserFolders m_folders;
 };
 
 class HelpfulApp : public CWinApp {
@@ -515,7 +517,7 @@ TEST_F(ApplicationTest, NameAndProfileComeFromTheExecutableName)
     EXPECT_TRUE(app.WriteProfileStringW(u"", u"Has\u0142o", u"x"));
     EXPECT_EQ(static_cast<int>(app.GetProfileIntW(u"", u"Selected Item", 0)), -1);
     EXPECT_EQ(Text(app.GetProfileStringW(u"", u"Has\u0142o")), "x");
-    EXPECT_EQ(FileMode(m_configHome + "/Quorvane/" + ExecutableName() + ".conf"), 0600);
+    EXPECT_EQ(FileMode(m_folders.ConfigHome() + "/Quorvane/" + ExecutableName() + ".conf"), 0600);
 }
 
 TEST_F(ApplicationTest, StartUpServicesAreHarmless)

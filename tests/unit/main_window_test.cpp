@@ -3,6 +3,7 @@
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/WindowDriver.h"
 
 #include <QApplication>
@@ -24,26 +25,37 @@ struct StoredSettings {
 
 } // namespace
 
-class SettingsTest : public MainWindowTest {
+// The main window, with the test's own user folders.
+class MainWindowTest : public ::testing::Test {
 protected:
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
+};
+
+// The main window's settings, stored beforehand as a former run left them.
+class SettingsTest : public ::testing::Test {
+protected:
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
+
     void Store(const StoredSettings& s)
     {
         if (s.remember != -100)
-            App().WriteProfileInt(u"", u"Zapisz", s.remember);
+            m_window.App().WriteProfileInt(u"", u"Zapisz", s.remember);
         if (s.login)
-            App().WriteProfileStringW(u"", u"Login", s.login);
+            m_window.App().WriteProfileStringW(u"", u"Login", s.login);
         if (s.storedPassword)
-            App().WriteProfileStringW(u"", u"Hasło", s.storedPassword);
+            m_window.App().WriteProfileStringW(u"", u"Hasło", s.storedPassword);
         if (s.volume != -100)
-            App().WriteProfileInt(u"", u"Sound Value", s.volume);
+            m_window.App().WriteProfileInt(u"", u"Sound Value", s.volume);
         if (s.selected != -100)
-            App().WriteProfileInt(u"", u"Selected Item", s.selected);
+            m_window.App().WriteProfileInt(u"", u"Selected Item", s.selected);
     }
 };
 
 TEST_F(SettingsTest, FirstRunShowsTheDefaults)
 {
-    const Shown shown = OpenAndClose();
+    const ShownOnOpening shown = OpenAndClose();
     EXPECT_EQ(shown.check, 0);
     EXPECT_EQ(shown.login, "");
     EXPECT_EQ(shown.password, "");
@@ -81,7 +93,7 @@ TEST_F(SettingsTest, StoredValuesComeBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Store(c.stored);
-        const Shown shown = OpenAndClose();
+        const ShownOnOpening shown = OpenAndClose();
         EXPECT_EQ(shown.check != 0, c.check != 0);
         EXPECT_EQ(shown.login, c.login);
         EXPECT_EQ(shown.password, c.password);
@@ -93,15 +105,15 @@ TEST_F(SettingsTest, StoredValuesComeBack)
 
 TEST_F(SettingsTest, GarbageInEveryValueGivesTheDefaults)
 {
-    const std::string dir = m_configHome + "/Quorvane";
-    ASSERT_EQ(system(("mkdir -p '" + dir + "'").c_str()), 0);
+    const std::string dir = m_folders.ConfigHome() + "/Quorvane";
+    ASSERT_EQ(RunCommand({"mkdir", "-p", dir}).status, 0);
     FILE* file = fopen((dir + "/" + ToUtf8(AfxGetAppName()) + ".conf").c_str(), "w");
     ASSERT_NE(file, nullptr);
     fputs("[General]\nZapisz=yes please\nSound%20Value=loud\nSelected%20Item=@Variant(\\0\\0\\0\\x7f)\n"
           "Login=@ByteArray(\\xff)\nHas%U0142o=@Rect(1 2 3 4)\n\x01\x02 garbage line\n",
           file);
     fclose(file);
-    const Shown shown = OpenAndClose();
+    const ShownOnOpening shown = OpenAndClose();
     EXPECT_EQ(shown.check, 0);
     EXPECT_EQ(shown.volume, 100);
     EXPECT_EQ(shown.volumeLabel, "100");
@@ -122,11 +134,11 @@ TEST_F(SettingsTest, CloseCommandSavesAndTheNextStartShowsIt)
             dlg.SendMessage(WM_CLOSE);
         });
     }
-    const std::string file = SettingsFileText();
+    const std::string file = m_window.SettingsFileText();
     EXPECT_EQ(file.find("sekret"), std::string::npos) << "the password must never be stored in clear";
     EXPECT_NE(file.find("qvp1:"), std::string::npos) << file;
 
-    const Shown shown = OpenAndClose();
+    const ShownOnOpening shown = OpenAndClose();
     EXPECT_NE(shown.check, 0);
     EXPECT_EQ(shown.login, "bar/7");
     EXPECT_EQ(shown.password, "sekret@1");
@@ -146,11 +158,11 @@ TEST_F(SettingsTest, UncheckedBoxAtCloseForgetsLoginAndPassword)
             dlg.SendMessage(WM_CLOSE);
         });
     }
-    EXPECT_EQ(App().GetProfileIntW(u"", u"Zapisz", 5), 0u);
-    EXPECT_EQ(ToUtf8(App().GetProfileStringW(u"", u"Login", u"absent")), "");
-    EXPECT_EQ(ToUtf8(App().GetProfileStringW(u"", u"Hasło", u"absent")), "");
-    EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Selected Item", 5)), -1);
-    const Shown shown = OpenAndClose();
+    EXPECT_EQ(m_window.App().GetProfileIntW(u"", u"Zapisz", 5), 0u);
+    EXPECT_EQ(ToUtf8(m_window.App().GetProfileStringW(u"", u"Login", u"absent")), "");
+    EXPECT_EQ(ToUtf8(m_window.App().GetProfileStringW(u"", u"Hasło", u"absent")), "");
+    EXPECT_EQ(static_cast<int>(m_window.App().GetProfileIntW(u"", u"Selected Item", 5)), -1);
+    const ShownOnOpening shown = OpenAndClose();
     EXPECT_EQ(shown.login, "");
     EXPECT_EQ(shown.password, "");
     EXPECT_TRUE(shown.selected.empty());
@@ -176,7 +188,7 @@ TEST_F(SettingsTest, EscapeAndEnterLeaveTheWindowOpenAndTheCloseCommandSaves)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::remove((m_configHome + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf").c_str());
+        std::remove((m_folders.ConfigHome() + "/Quorvane/" + ToUtf8(AfxGetAppName()) + ".conf").c_str());
         TestableQuorvaneDlg dlg;
         bool stillUp = false;
         std::string savedBeforeClose;
@@ -189,21 +201,21 @@ TEST_F(SettingsTest, EscapeAndEnterLeaveTheWindowOpenAndTheCloseCommandSaves)
             focus.SetFocus();
             PressKey(WidgetOf(focus.GetSafeHwnd()), c.key);
             stillUp = dlg.ContinueModal() && WidgetOf(dlg.GetSafeHwnd())->isVisible();
-            savedBeforeClose = SettingsFileText();
+            savedBeforeClose = m_window.SettingsFileText();
             EXPECT_EQ(dlg.m_player->Address(), "") << "nothing selected, nothing started";
             WidgetOf(dlg.GetSafeHwnd())->close();
         });
         EXPECT_TRUE(stillUp) << "the key ended the window";
         EXPECT_EQ(savedBeforeClose.find("someone"), std::string::npos) << "only the close command saves";
         EXPECT_EQ(result, IDCANCEL);
-        EXPECT_EQ(App().GetProfileIntW(u"", u"Zapisz", 0), 1u);
-        EXPECT_EQ(ToUtf8(App().GetProfileStringW(u"", u"Login", u"absent")), "someone");
+        EXPECT_EQ(m_window.App().GetProfileIntW(u"", u"Zapisz", 0), 1u);
+        EXPECT_EQ(ToUtf8(m_window.App().GetProfileStringW(u"", u"Login", u"absent")), "someone");
     }
 }
 
 TEST_F(MainWindowTest, OpensWithTheTenChannelsTheStoredSelectionAndNothingPlaying)
 {
-    App().WriteProfileInt(u"", u"Selected Item", 3);
+    m_window.App().WriteProfileInt(u"", u"Selected Item", 3);
     TestableQuorvaneDlg dlg;
     RunModal(dlg, [&] {
         CListCtrl& list = dlg.m_channelList;
@@ -245,7 +257,7 @@ TEST_F(MainWindowTest, PictureButtonsShowTheirNamesAsTips)
             EXPECT_EQ(widget->toolTip().toStdString(), b.name);
             EXPECT_EQ(widget->accessibleName().toStdString(), b.name);
             // The caption stays blank: the face alone is drawn.
-            EXPECT_EQ(Text(b.button), " ");
+            EXPECT_EQ(WindowText(b.button), " ");
         }
         dlg.EndDialog(IDCANCEL);
     });
@@ -338,7 +350,7 @@ TEST_F(MainWindowTest, KeyboardReachesEveryControlAndPressesButtonsWithSpace)
         PressOnFocus(Qt::Key_Left);
         PressOnFocus(Qt::Key_Right);
         EXPECT_EQ(dlg.m_sliderVolume.GetPos(), 49);
-        EXPECT_EQ(Text(dlg.m_lblVolumeValue), "49");
+        EXPECT_EQ(WindowText(dlg.m_lblVolumeValue), "49");
 
         // Space on the play button starts the selected channel.
         for (int i = 0; i < 5; ++i)

@@ -5,7 +5,7 @@
 #include "stream/OggStreamSplicer.h"
 #include "stream/PageCache.h"
 #include "stream/StreamFeed.h"
-#include "tests/support/ServerProbe.h"
+#include "tests/support/RunCommand.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -113,10 +113,11 @@ std::string Encode(const std::string& name, const char* quality)
     const std::string& dir = WorkDir();
     const std::string wav = dir + name + ".wav";
     const std::string ogg = dir + name + ".ogg";
-    int status = -1;
-    CommandOutput("sox -q -n -r 44100 -c 2 -b 16 -e signed '" + wav + "' synth 30 pinknoise && oggenc -Q -q " +
-                      quality + " -o '" + ogg + "' '" + wav + "'",
-                  &status);
+    int status = RunCommand({"sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", wav, "synth",
+                             "30", "pinknoise"})
+                     .status;
+    if (status == 0)
+        status = RunCommand({"oggenc", "-Q", "-q", quality, "-o", ogg, wav}).status;
     EXPECT_EQ(status, 0);
     return ogg;
 }
@@ -206,8 +207,9 @@ TEST_F(OggSpliceTest, SwitchesBetweenSourcesGiveOneValidStream)
     // The cut stream itself is valid to the reference tools.
     const std::string cutPath = WorkDir() + "cut.ogg";
     WriteFile(cutPath, *s_cut);
-    int cutStatus = -1;
-    const std::string cutReport = CommandOutput("ogginfo '" + cutPath + "' 2>&1", &cutStatus);
+    const CommandResult cutInfo = RunCommand({"ogginfo", cutPath}, CommandOptions().ErrorsIntoOutput());
+    const int cutStatus = cutInfo.status;
+    const std::string& cutReport = cutInfo.output;
     ASSERT_EQ(cutStatus, 0) << cutReport;
     ASSERT_EQ(cutReport.find("WARNING"), std::string::npos) << cutReport;
 
@@ -285,12 +287,16 @@ TEST_F(OggSpliceTest, SwitchesBetweenSourcesGiveOneValidStream)
 
         const std::string path = WorkDir() + "spliced" + std::to_string(index++) + ".ogg";
         WriteFile(path, out);
-        int status = -1;
-        const std::string report = CommandOutput("ogginfo '" + path + "' 2>&1", &status);
+        const CommandResult info = RunCommand({"ogginfo", path}, CommandOptions().ErrorsIntoOutput());
+        int status = info.status;
+        const std::string& report = info.output;
         EXPECT_EQ(status, 0) << report;
         EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
         EXPECT_EQ(report.find("ERROR"), std::string::npos) << report;
-        const std::string decoded = CommandOutput("oggdec -Q -o /dev/null '" + path + "' 2>&1", &status);
+        const CommandResult decoding =
+            RunCommand({"oggdec", "-Q", "-o", "/dev/null", path}, CommandOptions().ErrorsIntoOutput());
+        status = decoding.status;
+        const std::string& decoded = decoding.output;
         EXPECT_EQ(status, 0) << decoded;
     }
 }
@@ -345,8 +351,9 @@ TEST_F(OggSpliceTest, CacheKeepsTheNewestSegmentsEachWithHeadersAndLoopsAsOneStr
                                    out.back().EndsInsidePacket(), true));
     const std::string path = WorkDir() + "looped.ogg";
     WriteFile(path, out);
-    int status = -1;
-    const std::string report = CommandOutput("ogginfo '" + path + "' 2>&1", &status);
+    const CommandResult info = RunCommand({"ogginfo", path}, CommandOptions().ErrorsIntoOutput());
+    const int status = info.status;
+    const std::string& report = info.output;
     EXPECT_EQ(status, 0) << report;
     EXPECT_EQ(report.find("WARNING"), std::string::npos) << report;
     int chains = 0;

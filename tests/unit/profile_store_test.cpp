@@ -1,6 +1,7 @@
 #include "platform/LastError.h"
 #include "platform/ProfileStore.h"
 
+#include "tests/support/RunCommand.h"
 #include "tests/support/TempUserFolders.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
-#include <sys/stat.h>
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -102,42 +99,13 @@ std::vector<Probed> ReadInFreshProcess(const std::string& application, const std
     std::string joined;
     for (const std::string& name : names)
         joined += name + "\n";
-    std::vector<std::string> variables = {"QUORVANE_PROBE_APPLICATION=" + application,
-                                          "QUORVANE_PROBE_SECTION=" + section, "QUORVANE_PROBE_NAMES=" + joined};
-    std::vector<char*> env;
-    for (std::string& variable : variables)
-        env.push_back(variable.data());
-    for (char** e = environ; *e; ++e)
-        env.push_back(*e);
-    env.push_back(nullptr);
-
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        ADD_FAILURE() << "pipe failed";
-        return {};
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    char self[] = "/proc/self/exe";
-    char* argv[] = {self, nullptr};
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, self, &actions, nullptr, argv, env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string output;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        output.append(buffer, static_cast<std::size_t>(got));
-    ::close(fds[0]);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start the probe";
-        return {};
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "probe status " << status;
+    // Standard error stays apart: only the values come on standard output.
+    const CommandResult probe = RunCommand(
+        {"/proc/self/exe"}, CommandOptions().Environment({"QUORVANE_PROBE_APPLICATION=" + application,
+                                                          "QUORVANE_PROBE_SECTION=" + section,
+                                                          "QUORVANE_PROBE_NAMES=" + joined}));
+    const std::string& output = probe.output;
+    EXPECT_TRUE(probe.status == 0) << "probe status " << probe.status << "\n" << probe.errors;
 
     std::vector<Probed> results;
     std::istringstream lines(output);
@@ -153,22 +121,22 @@ std::vector<Probed> ReadInFreshProcess(const std::string& application, const std
     return results;
 }
 
-class ProfileStoreTest : public TempUserFolders {
+class ProfileStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TempUserFolders::SetUp();
         m_store.SetRegistryKey(u"Quorvane", u"Quorvane");
         m_file = ToUtf8(m_store.GetFilePath());
-        ASSERT_EQ(m_file, m_configHome + "/Quorvane/Quorvane.conf");
+        ASSERT_EQ(m_file, m_folders.ConfigHome() + "/Quorvane/Quorvane.conf");
     }
 
     void WriteRawFile(const std::string& contents)
     {
-        std::filesystem::create_directories(m_configHome + "/Quorvane");
+        std::filesystem::create_directories(m_folders.ConfigHome() + "/Quorvane");
         std::ofstream(m_file, std::ios::binary) << contents;
     }
 
+    TempUserFolders m_folders;
     ProfileStore m_store;
     std::string m_file;
 };
@@ -270,7 +238,7 @@ TEST_F(ProfileStoreTest, AbsentValuesGiveDefaultsAndReadingCreatesNothing)
     EXPECT_EQ(m_store.GetProfileIntW(u"", u"Selected Item", -1), UINT_MAX);
     EXPECT_EQ(ToUtf8(m_store.GetProfileStringW(u"", u"Login")), "");
     EXPECT_EQ(ToUtf8(m_store.GetProfileStringW(u"", u"Login", u"fallback")), "fallback");
-    EXPECT_FALSE(std::filesystem::exists(m_configHome));
+    EXPECT_FALSE(std::filesystem::exists(m_folders.ConfigHome()));
 
     ASSERT_TRUE(m_store.WriteProfileInt(u"", u"Zapisz", 1));
     EXPECT_EQ(m_store.GetProfileIntW(u"", u"Sound Value", 100), 100u);
@@ -356,8 +324,8 @@ TEST_F(ProfileStoreTest, FileIsPrivateToTheUserAndReplacedWhole)
 {
     ASSERT_TRUE(m_store.WriteProfileInt(u"", u"Zapisz", 1));
     EXPECT_EQ(FileMode(m_file), 0600);
-    EXPECT_EQ(FileMode(m_configHome + "/Quorvane"), 0700);
-    EXPECT_EQ(FileMode(m_configHome), 0700);
+    EXPECT_EQ(FileMode(m_folders.ConfigHome() + "/Quorvane"), 0700);
+    EXPECT_EQ(FileMode(m_folders.ConfigHome()), 0700);
 
     // A file left readable by others is made private by the next write.
     ASSERT_EQ(::chmod(m_file.c_str(), 0644), 0);
@@ -371,7 +339,7 @@ TEST_F(ProfileStoreTest, FileIsPrivateToTheUserAndReplacedWhole)
     EXPECT_NE(before.st_ino, after.st_ino);
     // Nothing is left beside it.
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(m_configHome + "/Quorvane"))
+    for (const auto& entry : std::filesystem::directory_iterator(m_folders.ConfigHome() + "/Quorvane"))
         left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{"Quorvane.conf"});
 }
@@ -380,13 +348,13 @@ TEST_F(ProfileStoreTest, EachApplicationNameHasItsOwnFile)
 {
     ProfileStore renamed;
     renamed.SetRegistryKey(u"Quorvane", u"Player2");
-    EXPECT_EQ(ToUtf8(renamed.GetFilePath()), m_configHome + "/Quorvane/Player2.conf");
+    EXPECT_EQ(ToUtf8(renamed.GetFilePath()), m_folders.ConfigHome() + "/Quorvane/Player2.conf");
     ASSERT_TRUE(m_store.WriteProfileInt(u"", u"Sound Value", 10));
     ASSERT_TRUE(renamed.WriteProfileInt(u"", u"Sound Value", 20));
     EXPECT_EQ(ReadInFreshProcess("Quorvane", "", {"Sound Value"}).at(0).number, 10);
     EXPECT_EQ(ReadInFreshProcess("Player2", "", {"Sound Value"}).at(0).number, 20);
     EXPECT_TRUE(std::filesystem::is_regular_file(m_file));
-    EXPECT_TRUE(std::filesystem::is_regular_file(m_configHome + "/Quorvane/Player2.conf"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(m_folders.ConfigHome() + "/Quorvane/Player2.conf"));
 }
 
 TEST_F(ProfileStoreTest, WithoutAUsableKeyReadsGiveDefaultsAndWritesFail)
@@ -402,8 +370,8 @@ TEST_F(ProfileStoreTest, WithoutAUsableKeyReadsGiveDefaultsAndWritesFail)
         EXPECT_FALSE(store.WriteProfileInt(u"", u"Sound Value", 1));
         EXPECT_FALSE(store.WriteProfileStringW(u"", u"Login", u"x"));
     }
-    EXPECT_FALSE(std::filesystem::exists(m_root + "/Quorvane"));
-    EXPECT_FALSE(std::filesystem::exists(m_configHome));
+    EXPECT_FALSE(std::filesystem::exists(m_folders.Root() + "/Quorvane"));
+    EXPECT_FALSE(std::filesystem::exists(m_folders.ConfigHome()));
 }
 
 // Whatever may not be trusted is neither read nor replaced, and a write says
@@ -411,8 +379,8 @@ TEST_F(ProfileStoreTest, WithoutAUsableKeyReadsGiveDefaultsAndWritesFail)
 TEST_F(ProfileStoreTest, UnsafeFolderOrFileIsNeitherReadNorReplaced)
 {
     namespace fs = std::filesystem;
-    const std::string folder = m_configHome + "/Quorvane";
-    const std::string elsewhere = m_root + "/elsewhere";
+    const std::string folder = m_folders.ConfigHome() + "/Quorvane";
+    const std::string elsewhere = m_folders.Root() + "/elsewhere";
     const std::string stored = "[General]\nZapisz=1\nLogin=stored\nSound%20Value=33\n";
     const struct {
         const char* what;
@@ -456,12 +424,12 @@ TEST_F(ProfileStoreTest, UnsafeFolderOrFileIsNeitherReadNorReplaced)
             continue;
         }
         std::error_code ignored;
-        fs::remove_all(m_configHome, ignored);
+        fs::remove_all(m_folders.ConfigHome(), ignored);
         fs::remove_all(elsewhere, ignored);
         WriteRawFile(stored);
         ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
         c.spoil();
-        const std::string listing = TreeListing(m_root);
+        const std::string listing = TreeListing(m_folders.Root());
         const std::string contents = ReadWholeFile(m_file);
 
         ProfileStore store;
@@ -475,19 +443,19 @@ TEST_F(ProfileStoreTest, UnsafeFolderOrFileIsNeitherReadNorReplaced)
         EXPECT_EQ(::GetLastError(), c.code) << ToUtf8(FormatErrorMessage(::GetLastError()));
         EXPECT_EQ(ToUtf8(GetLastErrorFile()), c.namesFolder ? folder : m_file);
         EXPECT_FALSE(store.WriteProfileStringW(u"", u"Login", u"other"));
-        EXPECT_EQ(TreeListing(m_root), listing);
+        EXPECT_EQ(TreeListing(m_folders.Root()), listing);
         EXPECT_TRUE(ReadWholeFile(m_file) == contents) << "the file was changed";
     }
 }
 
 TEST_F(ProfileStoreTest, HardLinkedFileIsReplacedAndTheOtherLinkKeepsItsModeAndContents)
 {
-    const std::string victim = m_root + "/victim";
+    const std::string victim = m_folders.Root() + "/victim";
     const std::string victimText = "[General]\nLogin=linked\n";
     std::ofstream(victim, std::ios::binary) << victimText;
     ASSERT_EQ(::chmod(victim.c_str(), 0644), 0);
-    std::filesystem::create_directories(m_configHome + "/Quorvane");
-    ASSERT_EQ(::chmod((m_configHome + "/Quorvane").c_str(), 0700), 0);
+    std::filesystem::create_directories(m_folders.ConfigHome() + "/Quorvane");
+    ASSERT_EQ(::chmod((m_folders.ConfigHome() + "/Quorvane").c_str(), 0700), 0);
     ASSERT_EQ(::link(victim.c_str(), m_file.c_str()), 0);
 
     EXPECT_EQ(ToUtf8(m_store.GetProfileStringW(u"", u"Login")), "linked");

@@ -1,6 +1,7 @@
 // The run command (tools/run.sh) and the demo server it starts: however the
 // command ends, even killed outright, no server or source of it stays behind.
 #include "tests/support/ProcessTable.h"
+#include "tests/support/SpawnedCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,11 @@ TEST(RunCommandTest, KillingTheRunCommandTakesItsServerAndEverySourceDown)
         ASSERT_EQ(chmod(parent.c_str(), 0711), 0);
     }
 
-    SpawnedCommand port({"bash", Tool("demo-server.sh"), "freeport"}, "");
+    SpawnedCommand port({"bash", Tool("demo-server.sh"), "freeport"}, CommandOptions().ErrorsIntoOutput());
     ASSERT_EQ(port.Wait(10000), 0) << port.output();
 
     SpawnedCommand run({"bash", Tool("run.sh"), "--server-only", "--port", std::to_string(std::stoi(port.output()))},
-                       "", {"TMPDIR=" + parent});
+                       CommandOptions().Environment({"TMPDIR=" + parent}).ErrorsIntoOutput());
     const bool serving = WaitFor(
         [&] { return run.Running() && run.output().find("Serving until") != std::string::npos; },
         std::chrono::seconds(180));

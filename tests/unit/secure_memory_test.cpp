@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,7 +31,8 @@ bool AbortDumpsCore(void (*body)())
     }
     int status = 0;
     waitpid(child, &status, 0);
-    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
     return WIFSIGNALED(status) && WCOREDUMP(status);
 }
 

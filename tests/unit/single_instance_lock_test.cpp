@@ -102,13 +102,15 @@ std::string UserName()
 
 } // namespace
 
-class SingleInstanceLockTest : public TempUserFolders {
+class SingleInstanceLockTest : public ::testing::Test {
+protected:
+    TempUserFolders m_folders;
+
 protected:
     void SetUp() override
     {
-        TempUserFolders::SetUp();
         m_savedTmpdir = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
-        m_tmpdir = m_root + "/tmp";
+        m_tmpdir = m_folders.Root() + "/tmp";
         ASSERT_EQ(::mkdir(m_tmpdir.c_str(), 0700), 0);
     }
 
@@ -118,7 +120,6 @@ protected:
             ::unsetenv("TMPDIR");
         else
             ::setenv("TMPDIR", m_savedTmpdir.c_str(), 1);
-        TempUserFolders::TearDown();
     }
 
     // Without XDG_RUNTIME_DIR the folder's name is known to every user.
@@ -139,7 +140,7 @@ TEST_F(SingleInstanceLockTest, OneStartHoldsTheLockUntilItEnds)
 {
     for (const bool runtimeDirSet : {true, false}) {
         SCOPED_TRACE(runtimeDirSet ? "XDG_RUNTIME_DIR set" : "no XDG_RUNTIME_DIR");
-        const std::string folder = runtimeDirSet ? m_runtimeDir : WithoutRuntimeDir();
+        const std::string folder = runtimeDirSet ? m_folders.RuntimeDir() : WithoutRuntimeDir();
         ClaimingProcess first;
         EXPECT_EQ(first.outcome(), SingleInstanceClaim::Outcome::Claimed) << first.path();
         EXPECT_EQ(FileMode(folder), 0700);
@@ -159,7 +160,7 @@ TEST_F(SingleInstanceLockTest, OneStartHoldsTheLockUntilItEnds)
 // made in it or through it.
 TEST_F(SingleInstanceLockTest, ARuntimeFolderThatIsNotPlainlyOursIsRefusedAndReported)
 {
-    const std::string elsewhere = m_root + "/elsewhere";
+    const std::string elsewhere = m_folders.Root() + "/elsewhere";
     const struct {
         const char* name;
         bool runtimeDirSet;
@@ -197,8 +198,8 @@ TEST_F(SingleInstanceLockTest, ARuntimeFolderThatIsNotPlainlyOursIsRefusedAndRep
         }
         fs::remove_all(elsewhere);
         ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
-        ::setenv("XDG_RUNTIME_DIR", m_runtimeDir.c_str(), 1);
-        const std::string folder = c.runtimeDirSet ? m_runtimeDir : WithoutRuntimeDir();
+        ::setenv("XDG_RUNTIME_DIR", m_folders.RuntimeDir().c_str(), 1);
+        const std::string folder = c.runtimeDirSet ? m_folders.RuntimeDir() : WithoutRuntimeDir();
         c.make(folder);
 
         ClaimingProcess start;

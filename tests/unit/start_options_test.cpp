@@ -6,6 +6,7 @@
 #include "services/DesktopStart.h"
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/MainWindowHarness.h"
+#include "tests/support/MessageBoxRecorder.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/WindowDriver.h"
 
@@ -44,13 +45,9 @@ void PrintTo(const MenuEntry& shown, std::ostream* out)
 
 } // namespace
 
-class StartOptionsTest : public BoxRecordingTest {
+class StartOptionsTest : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        platform::detail::SetMenuChooser(nullptr);
-        BoxRecordingTest::TearDown();
-    }
+    void TearDown() override { platform::detail::SetMenuChooser(nullptr); }
 
     // Opens the window menu with the context-menu key as the user would and
     // returns what the menu shows; chooses nothing.
@@ -90,8 +87,11 @@ protected:
         return checked;
     }
 
-    std::string EntryFile() const { return m_configHome + "/autostart/quorvane.desktop"; }
+    std::string EntryFile() const { return m_folders.ConfigHome() + "/autostart/quorvane.desktop"; }
 
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
+    MessageBoxRecorder m_recorder;
 };
 
 // Above the About entry, which stays last after its separator; each check mark
@@ -133,7 +133,7 @@ TEST_F(StartOptionsTest, TheWindowMenuShowsBothOptionsCheckedAsTheyStandWhenItOp
         EXPECT_EQ(OpenWindowMenu(dlg), menu(false, false));
         dlg.EndDialog(IDCANCEL);
     });
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_recorder.boxes.empty());
 }
 
 // "Play On Start" is stored, with the other values, as soon as it is chosen
@@ -151,10 +151,10 @@ TEST_F(StartOptionsTest, PlayOnStartIsSavedWhenChosenAndComesBack)
                 dlg.m_editLogin.SetWindowTextW(u"bar/7");
                 dlg.m_editPassword.SetWindowTextW(u"demo@pass");
                 dlg.SendMessage(WM_SYSCOMMAND, kPlayOnStart, 0);
-                EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Play On Start", -1)), wanted)
-                    << SettingsFileText();
-                EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Zapisz", -1)), 1);
-                EXPECT_EQ(Text(dlg.m_editLogin), "bar/7");
+                EXPECT_EQ(static_cast<int>(m_window.App().GetProfileIntW(u"", u"Play On Start", -1)), wanted)
+                    << m_window.SettingsFileText();
+                EXPECT_EQ(static_cast<int>(m_window.App().GetProfileIntW(u"", u"Zapisz", -1)), 1);
+                EXPECT_EQ(WindowText(dlg.m_editLogin), "bar/7");
                 // Left without the close command, as at a power cut.
                 dlg.EndDialog(IDCANCEL);
             });
@@ -162,12 +162,12 @@ TEST_F(StartOptionsTest, PlayOnStartIsSavedWhenChosenAndComesBack)
         TestableQuorvaneDlg dlg;
         RunModal(dlg, [&] {
             EXPECT_EQ(MenuItemChecked(dlg, kPlayOnStart), wanted != 0);
-            EXPECT_EQ(Text(dlg.m_editLogin), "bar/7");
-            EXPECT_EQ(Text(dlg.m_editPassword), "demo@pass");
+            EXPECT_EQ(WindowText(dlg.m_editLogin), "bar/7");
+            EXPECT_EQ(WindowText(dlg.m_editPassword), "demo@pass");
             dlg.EndDialog(IDCANCEL);
         });
     }
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_recorder.boxes.empty());
 }
 
 // The remembered channel starts by itself, as a press of play (the address
@@ -197,11 +197,11 @@ TEST_F(StartOptionsTest, TheRememberedChannelPlaysOnlyWithEverythingRemembered)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        App().WriteProfileInt(u"", u"Play On Start", c.playOnStart);
-        App().WriteProfileInt(u"", u"Zapisz", c.remember);
-        App().WriteProfileStringW(u"", u"Login", c.login);
-        App().WriteProfileStringW(u"", u"Hasło", c.password);
-        App().WriteProfileInt(u"", u"Selected Item", c.selected);
+        m_window.App().WriteProfileInt(u"", u"Play On Start", c.playOnStart);
+        m_window.App().WriteProfileInt(u"", u"Zapisz", c.remember);
+        m_window.App().WriteProfileStringW(u"", u"Login", c.login);
+        m_window.App().WriteProfileStringW(u"", u"Hasło", c.password);
+        m_window.App().WriteProfileInt(u"", u"Selected Item", c.selected);
         TestableQuorvaneDlg dlg;
         RunModal(dlg, [&] {
             const bool played = WaitUntil([&] { return !dlg.m_player->Address().empty(); }, 1500);
@@ -215,14 +215,14 @@ TEST_F(StartOptionsTest, TheRememberedChannelPlaysOnlyWithEverythingRemembered)
             dlg.EndDialog(IDCANCEL);
         });
     }
-    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_TRUE(m_recorder.boxes.empty());
 }
 
 // The entry cannot be written (others may change the autostart folder): one
 // box says so, naming the folder and the reason; the check mark stays off.
 TEST_F(StartOptionsTest, AnEntryThatCannotBeWrittenIsToldInOneBox)
 {
-    const std::string folder = m_configHome + "/autostart";
+    const std::string folder = m_folders.ConfigHome() + "/autostart";
     fs::create_directories(folder);
     ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     TestableQuorvaneDlg dlg;
@@ -231,10 +231,10 @@ TEST_F(StartOptionsTest, AnEntryThatCannotBeWrittenIsToldInOneBox)
         EXPECT_FALSE(MenuItemChecked(dlg, kStartWithDesktop));
         dlg.EndDialog(IDCANCEL);
     });
-    ASSERT_EQ(m_boxes.size(), 1u);
-    EXPECT_EQ(ToUtf8(CString(m_boxes[0].text.c_str())),
+    ASSERT_EQ(m_recorder.boxes.size(), 1u);
+    EXPECT_EQ(ToUtf8(CString(m_recorder.boxes[0].text.c_str())),
               "Nie udało się włączyć uruchamiania Quorvane razem z pulpitem.\n\nPlik: " + folder +
                   "\nPrzyczyna: inni użytkownicy mogą zmieniać zawartość folderu.");
-    EXPECT_EQ(m_boxes[0].type, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(m_recorder.boxes[0].type, MB_OK | MB_ICONERROR);
     EXPECT_TRUE(fs::is_empty(folder));
 }

@@ -4,6 +4,7 @@
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/RunCommand.h"
 #include "tests/support/WindowDriver.h"
 
 #include <QBuffer>
@@ -44,14 +45,8 @@ QMargins ReportedFrame(CWnd& window)
                         widget->geometry().top() - widget->frameGeometry().top(),
                         widget->frameGeometry().right() - widget->geometry().right(),
                         widget->frameGeometry().bottom() - widget->geometry().bottom());
-    const std::string command = "xprop -id " + std::to_string(widget->winId()) + " _NET_FRAME_EXTENTS 2>/dev/null";
-    std::string output;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
+    const std::string output =
+        RunCommand({"xprop", "-id", std::to_string(widget->winId()), "_NET_FRAME_EXTENTS"}).output;
     int left = 0, right = 0, top = 0, bottom = 0;
     // Left, right, top, bottom; no property, no frame.
     std::sscanf(output.c_str(), "_NET_FRAME_EXTENTS(CARDINAL) = %d, %d, %d, %d", &left, &right, &top, &bottom);
@@ -61,7 +56,7 @@ QMargins ReportedFrame(CWnd& window)
 bool UnderAWindowManager()
 {
     return QGuiApplication::platformName() == QLatin1String("xcb") &&
-           std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+           RunCommand({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") != std::string::npos;
 }
 
 QByteArray PngOf(const QImage& image)
@@ -80,19 +75,14 @@ void PrintTo(const CRect& r, std::ostream* out)
     *out << "(" << r.left << ", " << r.top << ") - (" << r.right << ", " << r.bottom << ")";
 }
 
-class WindowLayoutTest : public MainWindowTest {
+class WindowLayoutTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        MainWindowTest::SetUp();
-        SetDesktopHeight(1080);
-    }
+    void SetUp() override { SetDesktopHeight(1080); }
 
     void TearDown() override
     {
         platform::detail::SetDesktopRect(nullptr);
         platform::detail::ResetTestResources();
-        MainWindowTest::TearDown();
     }
 
     static void SetDesktopHeight(int height)
@@ -145,6 +135,9 @@ protected:
         const int top = MulDiv(y, baseY, 8);
         return CRect(left, top, left + MulDiv(cx, baseX, 4), top + MulDiv(cy, baseY, 8));
     }
+
+    TempUserFolders m_folders;
+    MainWindowHarness m_window{m_folders};
 };
 
 TEST_F(WindowLayoutTest, EveryControlPlacedForA1080PixelHighDesktop)
@@ -427,7 +420,7 @@ std::pair<int, int> InkColumns(const QImage& image, const QColor& background)
 TEST_F(WindowLayoutTest, PasswordCaptionShowsTheWholeWord)
 {
     WithOpenWindow([&](TestableQuorvaneDlg& dlg) {
-        ASSERT_EQ(Text(dlg.m_lblPassword), "Hasło");
+        ASSERT_EQ(WindowText(dlg.m_lblPassword), "Hasło");
         const QImage window = WidgetOf(dlg.GetSafeHwnd())->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const CRect place = PlaceOf(dlg, dlg.m_lblPassword);
         const QImage caption = window.copy(place.left, place.top, place.Width(), place.Height());
