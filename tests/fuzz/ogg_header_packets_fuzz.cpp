@@ -2,10 +2,12 @@
 // splicer and the cache's segment reader gather them.
 #include "stream/OggHeaderPackets.h"
 #include "stream/OggPageSplitter.h"
+#include "MendedChecksums.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -17,8 +19,10 @@ void Require(bool condition)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
 {
+    const std::vector<std::uint8_t> mended = WithMendedChecksums(input, size);
+    const std::uint8_t* data = mended.data();
     OggPageSplitter splitter;
     splitter.Append(data, size);
     OggHeaderPackets headers;

@@ -4,6 +4,8 @@
 // pages, numbered 0, 1, 2... under each serial number in turn.
 #include "stream/OggPageSplitter.h"
 #include "stream/OggStreamSplicer.h"
+#include "MendedChecksums.h"
+
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,8 +21,10 @@ void Require(bool condition)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
 {
+    const std::vector<std::uint8_t> mended = WithMendedChecksums(input, size);
+    const std::uint8_t* data = mended.data();
     OggPageSplitter splitter;
     splitter.Append(data, size);
     OggStreamSplicer splicer;

@@ -5,6 +5,8 @@
 #include "files/AppendingFile.h"
 #include "files/CheckedFolder.h"
 #include "stream/SegmentStore.h"
+#include "MendedChecksums.h"
+
 
 #include <cstdint>
 #include <cstdlib>
@@ -49,8 +51,10 @@ bool ArePrefix(const std::vector<OggPage>& pages, const std::uint8_t* data, std:
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
 {
+    const std::vector<std::uint8_t> mended = WithMendedChecksums(input, size);
+    const std::uint8_t* data = mended.data();
     CheckedFolder top;
     Require(!top.Open(CacheFolder(), true));
     CheckedFolder channel;
