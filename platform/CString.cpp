@@ -1,6 +1,8 @@
 #include "platform/CString.h"
 
 #include <QString>
+#include <QStringDecoder>
+#include <QStringView>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -55,12 +57,17 @@ void CString::Format(const char16_t* format, ...)
     *this = FromUtf8(buffer.data());
 }
 
+// A leading U+FEFF (or U+FFFE) is text here, not a byte order mark to drop:
+// these convert pieces of text, and a piece may begin with one.
 std::string ToUtf8(const CString& text)
 {
-    return QString::fromStdU16String(text.str()).toStdString();
+    return QStringView(text.str()).toUtf8().toStdString();
 }
 
 CString FromUtf8(const std::string& text)
 {
-    return CString(QString::fromStdString(text).toStdU16String());
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    const QString decoded = decoder.decode(QByteArrayView(text.data(), static_cast<qsizetype>(text.size())));
+    return CString(decoded.toStdU16String());
 }

@@ -36,6 +36,20 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+// The name that stands for the top level, in any case.
+bool IsGeneral(const std::u16string& section)
+{
+    static const std::u16string kGeneral = u"general";
+    if (section.size() != kGeneral.size())
+        return false;
+    for (std::size_t i = 0; i < section.size(); ++i) {
+        const char16_t c = section[i];
+        if ((c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c) != kGeneral[i])
+            return false;
+    }
+    return true;
+}
+
 // "%XX" and "%UXXXX" escapes and "\" for "/", the rest as UTF-8.
 std::u16string UnescapedKey(const std::string& key)
 {
@@ -318,8 +332,8 @@ std::string FormatIni(const IniValues& values)
             out += "\n";
         if (section.empty())
             out += "[General]\n";
-        else if (section == u"General")
-            out += "[%General]\n";
+        else if (IsGeneral(section))
+            out += "[%" + EscapedKey(section) + "]\n"; // "[general]" in any case would read as the top level
         else
             out += "[" + EscapedKey(section) + "]\n";
         out += lines;

@@ -6,6 +6,18 @@ namespace {
 constexpr std::int64_t kLargestStep = 480000;
 constexpr std::int64_t kDefaultStep = 1024;
 
+// Granule positions come from the network and may hold anything: moving one
+// wraps around as 64-bit positions do rather than overflow.
+std::int64_t Sum(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) + static_cast<std::uint64_t>(b));
+}
+
+std::int64_t Difference(std::int64_t a, std::int64_t b)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
+}
+
 } // namespace
 
 void OggStreamSplicer::Add(OggPage page, bool jump, std::vector<OggPage>* out)
@@ -45,7 +57,7 @@ void OggStreamSplicer::Add(OggPage page, bool jump, std::vector<OggPage>* out)
         if (m_lastEndsInsidePacket && !page.CloseOpenPacket())
             out->push_back(OggPage::Closing(m_serial, m_nextSequence++, m_lastGranule, true, false));
         m_lastEndsInsidePacket = false;
-        m_offset = m_lastGranule + m_lastStep - page.Granule();
+        m_offset = Difference(Sum(m_lastGranule, m_lastStep), page.Granule());
         m_spliceNext = false;
     }
     Emit(std::move(page), out);
@@ -88,8 +100,8 @@ void OggStreamSplicer::Emit(OggPage page, std::vector<OggPage>* out)
     page.SetSerial(m_serial);
     page.SetSequence(m_nextSequence++);
     if (page.Granule() != -1) {
-        const std::int64_t granule = page.Granule() + m_offset;
-        const std::int64_t step = granule - m_lastGranule;
+        const std::int64_t granule = Sum(page.Granule(), m_offset);
+        const std::int64_t step = Difference(granule, m_lastGranule);
         if (granule > 0)
             m_lastStep = (step > 0 && step <= kLargestStep) ? step : (m_lastStep > 0 ? m_lastStep : kDefaultStep);
         m_lastGranule = granule;

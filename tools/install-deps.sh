@@ -10,6 +10,7 @@ PACKAGES=(
   libsodium-dev
   libcurl4-openssl-dev
   libgtest-dev
+  clang-14 libclang-rt-14-dev
   icecast2 ezstream vorbis-tools sox libsox-fmt-all espeak-ng
   xvfb xdotool x11-utils imagemagick desktop-file-utils libglib2.0-bin
   pulseaudio pulseaudio-utils

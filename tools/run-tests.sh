@@ -2,8 +2,12 @@
 # Installs what is missing, builds, and runs every test through CTest.
 # QUORVANE_SANITIZE=1 builds and tests with AddressSanitizer and UBSan instead.
 # QUORVANE_ONE_PROCESS=1 runs each test binary whole instead of one test per process.
+# With no arguments the fuzz targets run last (tools/run-fuzz.sh, a minute each;
+# QUORVANE_FUZZ_SECONDS sets the time, 0 leaves them out); arguments such as
+# "-L unit" run only those tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 
 bash tools/install-deps.sh
 
@@ -30,3 +34,8 @@ if [ "${QUORVANE_ONE_PROCESS:-0}" = "1" ]; then
   exit 0
 fi
 ctest --output-on-failure -j"$(nproc)" "$@"
+
+fuzz_seconds=${QUORVANE_FUZZ_SECONDS:-60}
+if [ $# -eq 0 ] && [ "$fuzz_seconds" != "0" ]; then
+  QUORVANE_FUZZ_SECONDS=$fuzz_seconds "$root/tools/run-fuzz.sh"
+fi
