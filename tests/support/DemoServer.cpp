@@ -55,7 +55,8 @@ std::string UserCacheBase()
 } // namespace
 
 DemoServer::DemoServer(int port)
-    : m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh")
+    : m_portLock(port == kChannelPort ? std::make_unique<ChannelPortLock>() : nullptr),
+      m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh")
 {
     std::string dirTemplate = TempBase() + "/quorvane-demo-XXXXXX";
     if (mkdtemp(dirTemplate.data()) == nullptr)
