@@ -83,6 +83,49 @@ proc_starttime() { # pid -> start time in clock ticks, empty when gone
 
 alive() { [ -n "$(proc_starttime "$1")" ]; }
 
+# How a child of ours that has ended ended, as its parent alone can tell
+# (so not from a subshell): into ENDED_HOW.
+how_it_ended() { # pid
+    local status=0
+    wait "$1" 2>/dev/null || status=$?
+    if [ "$status" -eq 127 ]; then
+        ENDED_HOW="ended; its status is not ours to have"
+    elif [ "$status" -gt 128 ]; then
+        ENDED_HOW="was killed by signal SIG$(kill -l $(( status - 128 )) 2>/dev/null || echo $(( status - 128 )))"
+    else
+        ENDED_HOW="exited with status $status"
+    fi
+}
+
+# Command line of a process, words joined by spaces; empty when gone.
+proc_cmdline() { { tr '\0' ' ' < "/proc/$1/cmdline"; } 2>/dev/null || true; }
+
+# What may have ended a server: every process that runs from D or names it,
+# and every process of the server's user, who may signal it.
+report_neighbours() {
+    local p pid cmd owner cwd
+    echo "processes of $DIR or of user $RUN_USER:"
+    for p in /proc/[0-9]*; do
+        pid="${p#/proc/}"
+        cmd="$(proc_cmdline "$pid")"
+        [ -n "$cmd" ] || continue
+        owner="$(stat -c %U "$p" 2>/dev/null || true)"
+        cwd="$(readlink "$p/cwd" 2>/dev/null || true)"
+        case "$cmd $cwd" in
+            *"$DIR"*) ;;
+            *) [ "$owner" = "$RUN_USER" ] || continue ;;
+        esac
+        echo "  $pid $owner: $cmd"
+    done
+}
+
+# Every stop is noted in D's log: who asked, so a server gone is accounted for.
+note_stop() {
+    [ -d "$DIR/log" ] || return 0
+    echo "$(date '+%F %T.%N') stop by pid $$ ($(proc_cmdline $$)), parent $PPID ($(proc_cmdline $PPID))" \
+        >> "$DIR/log/stops.log" 2>/dev/null || true
+}
+
 # Pid files hold "pid starttime" so a recycled pid is never mistaken for ours.
 write_pidfile() { echo "$2 $(proc_starttime "$2")" > "$1"; }
 
@@ -385,7 +428,8 @@ admin_get() { # path-and-query -> body on stdout, fails on HTTP errors
         curl -sS --fail --max-time 5 --config -
 }
 
-live_mounts() { admin_get /admin/listmounts 2>/dev/null | grep -o 'mount="[^"]*"' | sed 's/^mount="//; s/"$//'; }
+# None when Icecast does not answer: the caller decides what that means.
+live_mounts() { { admin_get /admin/listmounts 2>/dev/null || true; } | { grep -o 'mount="[^"]*"' || true; } | sed 's/^mount="//; s/"$//'; }
 
 manage_user() { # action login [password]
     local query
@@ -466,6 +510,7 @@ cmd_stop() {
     [ -n "${DIR:-}" ] || die "stop needs --dir"
     [ -d "$DIR" ] || return 0
     DIR="$(cd "$DIR" && pwd -P)"
+    note_stop
     stop_all
 }
 
@@ -533,14 +578,23 @@ EOF
 
     local deadline=$(( SECONDS + START_TIMEOUT ))
     fail() {
-        echo "demo-server: $*" >&2
-        tail -n 5 "$DIR/log/icecast.out" "$error_log" >&2 2>/dev/null || true
+        {
+            echo "demo-server: $*"
+            if [ -z "${ipid:-}" ]; then
+                echo "icecast's pid file was gone at once"
+            elif ! alive "$ipid"; then
+                how_it_ended "$ipid"
+                echo "icecast (pid $ipid) $ENDED_HOW"
+            fi
+            tail -n 20 "$DIR/log/icecast.out" "$error_log" "$DIR/log/stops.log" 2>/dev/null || true
+            report_neighbours
+        } >&2
         stop_all
         exit 1
     }
 
+    local ipid=""
     spawn "$DIR/run/icecast.pid" "$DIR/log/icecast.out" icecast2 -c "$DIR/icecast.xml"
-    local ipid
     ipid="$(pidfile_pid "$DIR/run/icecast.pid")"
     until admin_get /admin/stats > /dev/null 2>&1; do
         if [ -z "$ipid" ] || ! alive "$ipid"; then
