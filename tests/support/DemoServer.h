@@ -8,7 +8,13 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
+
+// The account the server's processes run as when started by root
+// (tools/demo-server.sh makes it), "" when it does not exist yet.
+std::string ServerUser();
+uid_t ServerUserId(); // (uid_t)-1 when it does not exist yet
 
 class DemoServer {
 public:
