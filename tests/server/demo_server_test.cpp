@@ -353,8 +353,13 @@ TEST(DemoServerPrivacyTest, ItsFilesAreClosedToTheUserOthersShare)
     if (geteuid() != 0)
         GTEST_SKIP() << "the server runs as an account of its own only when started by root";
     const DemoServer server;
+    // As the account with its own group ("nobody"'s is not named alike).
     const auto readsAs = [&](const std::string& user, const std::string& file) {
-        return RunCommand({"setpriv", "--reuid=" + user, "--regid=" + user, "--clear-groups", "--", "cat", file})
+        const passwd* account = getpwnam(user.c_str());
+        if (account == nullptr)
+            throw std::runtime_error("no account " + user);
+        return RunCommand({"setpriv", "--reuid=" + std::to_string(account->pw_uid),
+                           "--regid=" + std::to_string(account->pw_gid), "--clear-groups", "--", "cat", file})
                    .status == 0;
     };
     for (const char* file : {"/icecast.xml", "/run/server.env", "/users", "/ezstream/pub1.xml"}) {
