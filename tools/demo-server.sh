@@ -17,13 +17,18 @@ DEFAULT_LOGIN='bar/7'
 DEFAULT_PASSWORD='demo@pass'
 ADMIN_USER=admin
 START_TIMEOUT=30
+# The server's own account when run as root: whoever shares a user may read
+# its passwords and signal its processes.
+SERVER_USER=quorvane-demo
+# In a folder start made itself, which may then be removed with the server.
+MADE_MARK=.made-by-demo-server
 
 usage() {
     cat <<EOF
 Usage:
   $0 start [--port P] [--dir D] [--login L] [--password-stdin] [--watch-pid PID]
         [--audio-cache C]
-  $0 stop --dir D
+  $0 stop --dir D [--remove-made]
   $0 adduser --dir D --login L            (password: first line of stdin)
   $0 deluser --dir D --login L
   $0 freeport
@@ -60,9 +65,11 @@ Listening, e.g. with the default subscriber:
 Icecast writes a listener's ACCESS_LOG line, with the login, when the
 connection ends.
 
-When run as root the server processes run as user 'nobody' and D is handed
-over to that user; D must be reachable by it (a directory under /tmp is).
-Everything written is readable by its owner alone.
+When run as root the server processes run as the system user '$SERVER_USER',
+made when missing and shared with no other service, and D is handed over to
+that user; D must be reachable by it (a directory under /tmp is). Everything
+written is readable by its owner alone. A D that start made itself goes with
+the watched process (--watch-pid) or with stop --remove-made.
 EOF
 }
 
@@ -83,6 +90,49 @@ proc_starttime() { # pid -> start time in clock ticks, empty when gone
 
 alive() { [ -n "$(proc_starttime "$1")" ]; }
 
+# How a child of ours that has ended ended, as its parent alone can tell
+# (so not from a subshell): into ENDED_HOW.
+how_it_ended() { # pid
+    local status=0
+    wait "$1" 2>/dev/null || status=$?
+    if [ "$status" -eq 127 ]; then
+        ENDED_HOW="ended; its status is not ours to have"
+    elif [ "$status" -gt 128 ]; then
+        ENDED_HOW="was killed by signal SIG$(kill -l $(( status - 128 )) 2>/dev/null || echo $(( status - 128 )))"
+    else
+        ENDED_HOW="exited with status $status"
+    fi
+}
+
+# Command line of a process, words joined by spaces; empty when gone.
+proc_cmdline() { { tr '\0' ' ' < "/proc/$1/cmdline"; } 2>/dev/null || true; }
+
+# What may have ended a server: every process that runs from D or names it,
+# and every process of the server's user, who may signal it.
+report_neighbours() {
+    local p pid cmd owner cwd
+    echo "processes of $DIR or of user $RUN_USER:"
+    for p in /proc/[0-9]*; do
+        pid="${p#/proc/}"
+        cmd="$(proc_cmdline "$pid")"
+        [ -n "$cmd" ] || continue
+        owner="$(stat -c %U "$p" 2>/dev/null || true)"
+        cwd="$(readlink "$p/cwd" 2>/dev/null || true)"
+        case "$cmd $cwd" in
+            *"$DIR"*) ;;
+            *) [ "$owner" = "$RUN_USER" ] || continue ;;
+        esac
+        echo "  $pid $owner: $cmd"
+    done
+}
+
+# Every stop is noted in D's log: who asked, so a server gone is accounted for.
+note_stop() {
+    [ -d "$DIR/log" ] || return 0
+    echo "$(date '+%F %T.%N') stop by pid $$ ($(proc_cmdline $$)), parent $PPID ($(proc_cmdline $PPID))" \
+        >> "$DIR/log/stops.log" 2>/dev/null || true
+}
+
 # Pid files hold "pid starttime" so a recycled pid is never mistaken for ours.
 write_pidfile() { echo "$2 $(proc_starttime "$2")" > "$1"; }
 
@@ -96,10 +146,22 @@ pidfile_pid() { # pidfile -> pid when that very process still runs
 
 # --- user handling ----------------------------------------------------------
 
+# The server's account, made once; two starts side by side may both try.
+ensure_server_user() {
+    local attempt
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        id -u "$SERVER_USER" > /dev/null 2>&1 && return 0
+        useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+            --user-group "$SERVER_USER" > /dev/null 2>&1 || sleep 0.2
+    done
+    id -u "$SERVER_USER" > /dev/null 2>&1 || die "cannot make the system user $SERVER_USER"
+}
+
 if [ "$(id -u)" -eq 0 ]; then
-    RUN_USER=nobody
-    RUN_UID="$(id -u "$RUN_USER")"
-    RUN_GID="$(id -g "$RUN_USER")"
+    RUN_USER="$SERVER_USER"
+    [ "${1:-}" != start ] || ensure_server_user
+    RUN_UID="$(id -u "$RUN_USER" 2>/dev/null || true)"
+    RUN_GID="$(id -g "$RUN_USER" 2>/dev/null || true)"
     RUN_PREFIX=(setpriv --reuid="$RUN_UID" --regid="$RUN_GID" --clear-groups --)
 else
     RUN_USER="$(id -un)"
@@ -385,7 +447,8 @@ admin_get() { # path-and-query -> body on stdout, fails on HTTP errors
         curl -sS --fail --max-time 5 --config -
 }
 
-live_mounts() { admin_get /admin/listmounts 2>/dev/null | grep -o 'mount="[^"]*"' | sed 's/^mount="//; s/"$//'; }
+# None when Icecast does not answer: the caller decides what that means.
+live_mounts() { { admin_get /admin/listmounts 2>/dev/null || true; } | { grep -o 'mount="[^"]*"' || true; } | sed 's/^mount="//; s/"$//'; }
 
 manage_user() { # action login [password]
     local query
@@ -466,7 +529,11 @@ cmd_stop() {
     [ -n "${DIR:-}" ] || die "stop needs --dir"
     [ -d "$DIR" ] || return 0
     DIR="$(cd "$DIR" && pwd -P)"
+    note_stop
     stop_all
+    if [ -n "$REMOVE_MADE" ] && [ -e "$DIR/$MADE_MARK" ]; then
+        rm -rf --one-file-system -- "$DIR"
+    fi
 }
 
 cmd_start() {
@@ -476,11 +543,14 @@ cmd_start() {
     [[ "$PORT" =~ ^[0-9]+$ ]] && [ "$PORT" -ge 1 ] && [ "$PORT" -le 65535 ] || die "bad port: $PORT"
     case "$LOGIN$PASSWORD" in *$'\n'*) die "login and password must be one line" ;; esac
     case "$LOGIN" in *:*) die "login must not contain ':'" ;; esac
+    local made=""
     if [ -z "${DIR:-}" ]; then
         DIR="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-demo.XXXXXX")"
+        made=1
     fi
     private_dir "$DIR" "${RUN_UID:-}"
     DIR="$(cd "$DIR" && pwd -P)"
+    [ -z "$made" ] || : > "$DIR/$MADE_MARK"
     private_dir "$DIR/run" "${RUN_UID:-}"
     private_dir "$DIR/log" "${RUN_UID:-}"
 
@@ -533,14 +603,23 @@ EOF
 
     local deadline=$(( SECONDS + START_TIMEOUT ))
     fail() {
-        echo "demo-server: $*" >&2
-        tail -n 5 "$DIR/log/icecast.out" "$error_log" >&2 2>/dev/null || true
+        {
+            echo "demo-server: $*"
+            if [ -z "${ipid:-}" ]; then
+                echo "icecast's pid file was gone at once"
+            elif ! alive "$ipid"; then
+                how_it_ended "$ipid"
+                echo "icecast (pid $ipid) $ENDED_HOW"
+            fi
+            tail -n 20 "$DIR/log/icecast.out" "$error_log" "$DIR/log/stops.log" 2>/dev/null || true
+            report_neighbours
+        } >&2
         stop_all
         exit 1
     }
 
+    local ipid=""
     spawn "$DIR/run/icecast.pid" "$DIR/log/icecast.out" icecast2 -c "$DIR/icecast.xml"
-    local ipid
     ipid="$(pidfile_pid "$DIR/run/icecast.pid")"
     until admin_get /admin/stats > /dev/null 2>&1; do
         if [ -z "$ipid" ] || ! alive "$ipid"; then
@@ -574,7 +653,7 @@ EOF
 
     if [ -n "${WATCH_PID:-}" ]; then
         setsid bash -c 'while kill -0 "$1" 2>/dev/null && [ -e "$2/run/icecast.pid" ]; do sleep 1; done
-                        exec "$3" stop --dir "$2"' watch "$WATCH_PID" "$DIR" "$SELF" \
+                        exec "$3" stop --dir "$2" --remove-made' watch "$WATCH_PID" "$DIR" "$SELF" \
             < /dev/null > /dev/null 2>&1 &
         write_pidfile "$DIR/run/watch.pid" "$!"
     fi
@@ -586,7 +665,7 @@ EOF
 
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 COMMAND="$1"; shift
-PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID="" AUDIO_CACHE="" PASSWORD_STDIN=""
+PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID="" AUDIO_CACHE="" PASSWORD_STDIN="" REMOVE_MADE=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --port) PORT="${2?}"; shift 2 ;;
@@ -595,6 +674,7 @@ while [ $# -gt 0 ]; do
         --password-stdin) PASSWORD_STDIN=1; shift ;;
         --watch-pid) WATCH_PID="${2?}"; shift 2 ;;
         --audio-cache) AUDIO_CACHE="${2?}"; shift 2 ;;
+        --remove-made) REMOVE_MADE=1; shift ;;
         -h|--help) usage; exit 0 ;;
         *) usage >&2; exit 2 ;;
     esac

@@ -30,10 +30,12 @@ if [ "$server_only" -eq 0 ]; then
   cmake --build build -j"$(nproc)" --target Quorvane
 fi
 
-demo_dir="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-demo.XXXXXX")"
+# The server makes its folder itself, so that it removes it however this
+# command ends: here on the way out, or by its watcher after a SIGKILL.
+demo_dir=""
 stop_server() {
-  bash tools/demo-server.sh stop --dir "$demo_dir" >/dev/null 2>&1 || true
-  rm -rf "$demo_dir"
+  [ -n "$demo_dir" ] || return 0
+  bash tools/demo-server.sh stop --dir "$demo_dir" --remove-made >/dev/null 2>&1 || true
 }
 trap stop_server EXIT
 trap 'exit 130' INT
@@ -41,8 +43,9 @@ trap 'exit 143' TERM
 
 # The channel audio is made once and kept in the user's cache folder.
 cache="${XDG_CACHE_HOME:-${HOME:+$HOME/.cache}}"
-server_info="$(bash tools/demo-server.sh start --port "$port" --dir "$demo_dir" --watch-pid $$ \
+server_info="$(bash tools/demo-server.sh start --port "$port" --watch-pid $$ \
   ${cache:+--audio-cache "$cache/quorvane-demo-audio"})"
+demo_dir="$(sed -n 's/^DIR=//p' <<<"$server_info")"
 login="$(sed -n 's/^LOGIN=//p' <<<"$server_info")"
 password="$(sed -n 's/^PASSWORD=//p' <<<"$server_info")"
 cat <<INFO

@@ -83,6 +83,13 @@ TEST_P(PlayOnStartTest, TheSecondStartPlaysByItselfOnlyWithEverythingRemembered)
         ASSERT_TRUE(m_player.Session().Drive({"window-menu", "5", "5", "p"}));
     }
     if (c.cutOff) {
+        // The menu is gone before its command has run: the power cut comes
+        // once the choice is in the file, which is what it is meant to find.
+        const std::string playOnStart = c.playOnStartChoices % 2 == 1 ? "1" : "0";
+        const std::string remember = c.remember ? "1" : "0";
+        ASSERT_TRUE(PollUntil([&] { return Stored("Play On Start") == playOnStart && Stored("Zapisz") == remember; },
+                              20s))
+            << "the choice was not saved";
         ASSERT_TRUE(m_player.Session().Drive({"kill"}));
     } else {
         ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));

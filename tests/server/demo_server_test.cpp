@@ -4,6 +4,8 @@
 // carried in the address.
 #include "tests/support/DemoServer.h"
 #include "tests/support/ProcessTable.h"
+#include "tests/support/RunCommand.h"
+#include "tests/support/ServerProbe.h"
 #include "tests/support/SpawnedCommand.h"
 #include "tests/support/TempUserFolders.h"
 
@@ -12,6 +14,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
+#include <csignal>
 #include <chrono>
 #include <filesystem>
 #include <pwd.h>
@@ -126,7 +129,7 @@ HttpReply HttpGet(int port, const std::string& path, const std::string& credenti
     return reply;
 }
 
-// Folders a test's server may use when root hands it to "nobody": the
+// Folders a test's server may use when root hands it to its own user: the
 // parent must let that user through without letting anyone list or read it.
 class PrivateParent {
 public:
@@ -186,7 +189,7 @@ struct Watch {
 
     void Look(const std::string& folder)
     {
-        const uid_t server = geteuid() == 0 ? 65534 : geteuid();
+        const uid_t server = geteuid() == 0 ? ServerUserId() : geteuid();
         std::error_code error;
         for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
              !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
@@ -340,4 +343,54 @@ TEST(DemoServerTest, SubscribersAndServiceSurviveStopAndStart)
 
     server.removeUser("shop/12");
     EXPECT_EQ(HttpGet(port, "/pub3.ogg", "shop/12:s3cret@x", 16).status, 401);
+}
+
+// Started by root, the server runs as an account of its own: what it keeps
+// (passwords of the subscribers, the admin and the sources) is closed to
+// every other account, "nobody" too, which other services share.
+TEST(DemoServerPrivacyTest, ItsFilesAreClosedToTheUserOthersShare)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "the server runs as an account of its own only when started by root";
+    const DemoServer server;
+    // As the account with its own group ("nobody"'s is not named alike).
+    const auto readsAs = [&](const std::string& user, const std::string& file) {
+        const passwd* account = getpwnam(user.c_str());
+        if (account == nullptr)
+            throw std::runtime_error("no account " + user);
+        return RunCommand({"setpriv", "--reuid=" + std::to_string(account->pw_uid),
+                           "--regid=" + std::to_string(account->pw_gid), "--clear-groups", "--", "cat", file})
+                   .status == 0;
+    };
+    for (const char* file : {"/icecast.xml", "/run/server.env", "/users", "/ezstream/pub1.xml"}) {
+        SCOPED_TRACE(file);
+        EXPECT_TRUE(readsAs(ServerUser(), server.directory() + file)) << "the server itself cannot read it";
+        EXPECT_FALSE(readsAs("nobody", server.directory() + file));
+    }
+}
+
+// Killed outright, the launcher runs no clean-up of its own; the server's
+// watcher stops the server and takes the folder it made along.
+TEST(DemoServerTest, ALauncherKilledOutrightLeavesNoFolderBehind)
+{
+    const PrivateParent parent;
+    SpawnedCommand run({"bash", std::string(QUORVANE_SOURCE_DIR) + "/tools/run.sh", "--server-only", "--port",
+                        std::to_string(FreePort())},
+                       CommandOptions().Environment({"TMPDIR=" + parent.path()}).ErrorsIntoOutput());
+    const auto entries = [&] {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(parent.path(), error))
+            names.push_back(entry.path().filename().string());
+        return names;
+    };
+    ASSERT_TRUE(PollUntil([&] { return run.Running() && run.output().find("Serving until") != std::string::npos; },
+                          std::chrono::seconds(180)))
+        << run.output();
+    ASSERT_EQ(entries().size(), 1u) << "the server's folder is not where the launcher was told";
+
+    ASSERT_EQ(kill(run.pid(), SIGKILL), 0);
+    EXPECT_EQ(run.Wait(5000), -1);
+    EXPECT_TRUE(PollUntil([&] { return entries().empty(); }, std::chrono::seconds(30)))
+        << "left behind: " << entries().size() << " entries";
 }

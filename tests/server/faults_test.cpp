@@ -4,6 +4,7 @@
 #include "platform/LastError.h"
 #include "platform/detail/TestResources.h"
 #include "platform/detail/WindowTesting.h"
+#include "tests/support/ChannelPortLock.h"
 #include "tests/support/ChannelServer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
@@ -201,7 +202,7 @@ namespace {
 // A server that takes connections and never answers them.
 class SilentServer {
 public:
-    explicit SilentServer(int port)
+    explicit SilentServer(int port) : m_portLock(port == kChannelPort ? std::make_unique<ChannelPortLock>() : nullptr)
     {
         m_socket = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int yes = 1;
@@ -217,6 +218,7 @@ public:
     bool listening() const { return m_listening; }
 
 private:
+    std::unique_ptr<ChannelPortLock> m_portLock; // on the channel port only
     int m_socket = -1;
     bool m_listening = false;
 };

@@ -142,6 +142,22 @@ protected:
         return Trimmed(out);
     }
 
+    // Sets the Volume property as a desktop does; value as dbus-send reads a double ("1e300", "inf").
+    bool SetVolume(const std::string& value)
+    {
+        auto run = std::async(std::launch::async, [value] {
+            return RunCommand({"dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2.quorvane",
+                               "/org/mpris/MediaPlayer2", "org.freedesktop.DBus.Properties.Set",
+                               "string:org.mpris.MediaPlayer2.Player", "string:Volume", "variant:double:" + value},
+                              CommandOptions().ErrorsIntoOutput());
+        });
+        if (!WaitUntil([&] { return run.wait_for(0s) == std::future_status::ready; }, 30s))
+            return false;
+        const CommandResult result = run.get();
+        EXPECT_EQ(result.status, 0) << "Volume " << value << ": " << result.output;
+        return result.status == 0;
+    }
+
     // A property of the player interface, as dbus-send prints it ("boolean true").
     std::string Property(const std::string& name)
     {
@@ -324,6 +340,36 @@ TEST_F(MediaControlsTest, PlayerctlDrivesTheWindowAndSeesWhatPlays)
                              QSettings::IniFormat);
     EXPECT_EQ(settings.value("Sound Value").toString(), "70") << m_window.SettingsFileText();
     EXPECT_EQ(settings.value("Selected Item").toString(), "0");
+}
+
+// Whatever a desktop sets the Volume to, the window ends at a volume it has:
+// beyond either end at that end, never wrapped round to silence.
+TEST_F(MediaControlsTest, AVolumeBeyondEitherEndStopsAtThatEnd)
+{
+    const struct {
+        const char* value;
+        int percent;
+    } cases[] = {{"1e300", 100}, {"inf", 100}, {"1.5", 100}, {"-0.5", 0}, {"-inf", 0}, {"-1e300", 0}, {"0.3", 30}};
+    TestableQuorvaneDlg dlg;
+    const INT_PTR result = RunModal(
+        dlg,
+        [&] {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(c.value);
+                dlg.m_sliderVolume.SetPos(50);
+                ASSERT_TRUE(SetVolume(c.value));
+                EXPECT_TRUE(WaitUntil([&] { return dlg.m_sliderVolume.GetPos() == c.percent; }, 5s))
+                    << "at " << dlg.m_sliderVolume.GetPos();
+                EXPECT_EQ(WindowText(dlg.m_lblVolumeValue), std::to_string(c.percent));
+            }
+            // Not a number: nothing to go by, the volume stays.
+            dlg.m_sliderVolume.SetPos(50);
+            ASSERT_TRUE(SetVolume("nan"));
+            EXPECT_EQ(dlg.m_sliderVolume.GetPos(), 50);
+            dlg.EndDialog(IDCANCEL);
+        },
+        60000);
+    EXPECT_NE(result, kTimedOut);
 }
 
 // Stopped on the last row there is nowhere further to go; the first row has

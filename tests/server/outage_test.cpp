@@ -107,7 +107,8 @@ TEST_F(OutageTest, ServerGoneFrozenOrWithoutItsSourceTheMusicGoesOnAndLiveReturn
              // Left running in the background, which takes a shell.
              const int status =
                  RunShell("cd " + ShellQuoted(s_server->directory()) + " && setsid " +
-                          (geteuid() == 0 ? std::string("setpriv --reuid=nobody --regid=nogroup --clear-groups -- ")
+                          (geteuid() == 0 ? "setpriv --reuid=" + ServerUser() + " --regid=" + ServerUser() +
+                                                " --clear-groups -- "
                                           : std::string()) +
                           "ezstream -c " + ShellQuoted(s_server->directory() + "/ezstream/chillout_lux.xml") +
                           " </dev/null >/dev/null 2>&1 &")

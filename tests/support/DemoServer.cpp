@@ -54,8 +54,20 @@ std::string UserCacheBase()
 
 } // namespace
 
+std::string ServerUser()
+{
+    return "quorvane-demo";
+}
+
+uid_t ServerUserId()
+{
+    const passwd* user = getpwnam(ServerUser().c_str());
+    return user != nullptr ? user->pw_uid : static_cast<uid_t>(-1);
+}
+
 DemoServer::DemoServer(int port)
-    : m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh")
+    : m_portLock(port == kChannelPort ? std::make_unique<ChannelPortLock>() : nullptr),
+      m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh")
 {
     std::string dirTemplate = TempBase() + "/quorvane-demo-XXXXXX";
     if (mkdtemp(dirTemplate.data()) == nullptr)
@@ -255,7 +267,7 @@ void DemoServer::startSource(const std::string& mountPath)
     const std::string name = MountName(mountPath);
     // As the script starts it: in the server's folder, in a session of its own,
     // as the server's user when we are root; the script's stop finds it by its config.
-    const std::string runAs = geteuid() == 0 ? "setpriv --reuid=\"$(id -u nobody)\" --regid=\"$(id -g nobody)\" --clear-groups -- " : "";
+    const std::string runAs = geteuid() == 0 ? "setpriv --reuid=\"$(id -u " + ServerUser() + ")\" --regid=\"$(id -g " + ServerUser() + ")\" --clear-groups -- " : "";
     // Left running in the background, which takes a shell.
     const CommandResult result =
         RunShell("cd " + ShellQuoted(m_dir) + " && setsid " + runAs + "ezstream -c " +

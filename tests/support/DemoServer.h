@@ -3,13 +3,23 @@
 // a free loopback port with the ten channel mounts, every one live and closed
 // to listeners without the subscriber's credentials. Everything it runs and
 // writes stays in a fresh temporary directory, removed on destruction.
+#include "tests/support/ChannelPortLock.h"
+
 #include <chrono>
+#include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
+
+// The account the server's processes run as when started by root
+// (tools/demo-server.sh makes it), "" when it does not exist yet.
+std::string ServerUser();
+uid_t ServerUserId(); // (uid_t)-1 when it does not exist yet
 
 class DemoServer {
 public:
-    // Starts the server on the given port (0: a free one); throws
+    // Starts the server on the given port (0: a free one; on the channel port
+    // once no other test holds it, kept until destruction); throws
     // std::runtime_error with the script's own message when it cannot.
     explicit DemoServer(int port = 0);
     ~DemoServer();
@@ -61,6 +71,7 @@ private:
     // Processes of this server whose command line holds every one of parts.
     std::vector<int> pidsOf(const std::vector<std::string>& parts) const;
 
+    std::unique_ptr<ChannelPortLock> m_portLock; // on the channel port only
     std::string m_script;
     std::string m_dir;
     int m_port = 0;

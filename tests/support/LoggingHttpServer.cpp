@@ -79,7 +79,8 @@ std::string DecodeBasicCredentials(const std::string& value)
     return decoded;
 }
 
-LoggingHttpServer::LoggingHttpServer(const std::string& address, int port) : m_address(address)
+LoggingHttpServer::LoggingHttpServer(const std::string& address, int port)
+    : m_portLock(port == kChannelPort ? std::make_unique<ChannelPortLock>() : nullptr), m_address(address)
 {
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listener < 0)

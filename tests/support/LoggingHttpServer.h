@@ -4,9 +4,12 @@
 // for a login (401 with a Basic challenge) or sends every request elsewhere
 // (302), and answers a request that carries credentials with 403 so that the
 // client stops there.
+#include "tests/support/ChannelPortLock.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,8 +24,8 @@ public:
         std::string credentials;   // its Basic credentials decoded: "login:password"
     };
 
-    // Listens on address:port (port 0: a free one); throws std::runtime_error
-    // when it cannot.
+    // Listens on address:port (port 0: a free one), on the channel port once
+    // no other test holds it; throws std::runtime_error when it cannot.
     LoggingHttpServer(const std::string& address, int port);
     ~LoggingHttpServer();
     LoggingHttpServer(const LoggingHttpServer&) = delete;
@@ -44,6 +47,7 @@ private:
     void Serve();
     void Answer(int connection);
 
+    std::unique_ptr<ChannelPortLock> m_portLock; // on the channel port only
     std::string m_address;
     int m_port = 0;
     int m_listener = -1;

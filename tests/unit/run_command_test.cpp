@@ -61,7 +61,7 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout)
 
 TEST(RunCommandTest, KillingTheRunCommandTakesItsServerAndEverySourceDown)
 {
-    // The run command's folders go here; when root hands them to "nobody",
+    // The run command's folders go here; when root hands them to the server's user,
     // that user must get through, though not list or read.
     std::string parent = "/tmp/quorvane-run-XXXXXX";
     ASSERT_NE(mkdtemp(parent.data()), nullptr);
