@@ -1,5 +1,6 @@
 // Any bytes as the settings file: they read without fault, and what is read
 // is written back so that it reads the same again.
+#include "FuzzCheck.h"
 #include "platform/detail/IniText.h"
 
 #include <cstdint>
@@ -11,12 +12,6 @@ using platform::detail::IniValues;
 using platform::detail::ParseIni;
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // The text values alone: only those are written back.
 IniValues TextValues(const IniValues& values)

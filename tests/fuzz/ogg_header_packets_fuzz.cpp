@@ -1,5 +1,6 @@
 // The header packets of a chain gathered from arbitrary checked pages, as the
 // splicer and the cache's segment reader gather them.
+#include "FuzzCheck.h"
 #include "stream/OggHeaderPackets.h"
 #include "stream/OggPageSplitter.h"
 #include "MendedChecksums.h"
@@ -8,16 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
-
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
 {

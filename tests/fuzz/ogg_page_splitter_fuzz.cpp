@@ -1,6 +1,7 @@
 // Arbitrary bytes from the network, cut into Ogg pages: every page given out
 // is whole and checked, the cut of the input into chunks changes nothing, and
 // the page edits the splicer makes keep a page whole.
+#include "FuzzCheck.h"
 #include "stream/OggPage.h"
 #include "stream/OggPageSplitter.h"
 
@@ -10,12 +11,6 @@
 #include <vector>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 bool IsWholePage(const OggPage& page)
 {

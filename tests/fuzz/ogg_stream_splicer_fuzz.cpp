@@ -2,6 +2,7 @@
 // a jump (a new connection, a switch to the cache), as damage does in a real
 // stream. What comes out must be a stream an engine can follow: whole checked
 // pages, numbered 0, 1, 2... under each serial number in turn.
+#include "FuzzCheck.h"
 #include "stream/OggPageSplitter.h"
 #include "stream/OggStreamSplicer.h"
 #include "MendedChecksums.h"
@@ -10,16 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
-
-namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size)
 {

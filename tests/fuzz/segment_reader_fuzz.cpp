@@ -2,6 +2,7 @@
 // run (or damage, or anyone) may have left it: the store reads back only what
 // makes a playable segment, a prefix of the file's whole pages, and drops a
 // segment of no use.
+#include "FuzzCheck.h"
 #include "files/AppendingFile.h"
 #include "files/CheckedFolder.h"
 #include "stream/SegmentStore.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr std::uint64_t kSegment = 0x5eed;
 const std::string kChannel = "channel-0123456789abcdef";
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // A folder of this process's own under TMPDIR, made on first use.
 const std::string& CacheFolder()

@@ -1,6 +1,7 @@
 // Addresses as the user or a settings file may give them, and the login and
 // password they carry: decoding never fails, and a password encoded into an
 // address comes back out of it byte for byte.
+#include "FuzzCheck.h"
 #include "stream/StreamAddressCredentials.h"
 
 #include <cstdint>
@@ -8,12 +9,6 @@
 #include <string>
 
 namespace {
-
-void Require(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void AppendUtf8(std::string& out, char32_t c)
 {
