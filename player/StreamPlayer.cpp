@@ -5,10 +5,26 @@
 #include "stream/DiskPageCache.h"
 #include "stream/PageCache.h"
 #include "stream/SegmentStore.h"
-#include "stream/StreamFeed.h"
-#include "stream/StreamFetcher.h"
+#include "stream/ByteQueue.h"
+#include "stream/SessionThread.h"
+#include "stream/StreamRequest.h"
+#include "stream/StreamText.h"
 
 #include <iterator>
+
+// What the engine reads for one opened channel: the bytes ready for it, and
+// the thread that fetches and chooses them.
+struct PlaybackSession {
+    PlaybackSession(std::shared_ptr<ChannelCache> channelCache, std::shared_ptr<StreamClock> clock,
+                    const StreamTimings& timings)
+        : cache(std::move(channelCache)), thread(std::move(clock), timings)
+    {
+    }
+
+    std::shared_ptr<ChannelCache> cache;
+    ByteQueue queue;
+    SessionThread thread;
+};
 
 namespace {
 
@@ -37,14 +53,14 @@ std::string StreamTitle(libvlc_media_t* media, const std::string& address)
         libvlc_free(nowPlaying);
     }
     if (!title.empty())
-        return title;
+        return CleanStreamText(title);
     if (char* own = libvlc_media_get_meta(media, libvlc_meta_Title)) {
         title = own;
         libvlc_free(own);
     }
     if (title == LastSegment(address) || title.find("://") != std::string::npos)
         return {};
-    return title;
+    return CleanStreamText(title);
 }
 
 // The engine reads ahead only a little of what the feed holds, so a switch
@@ -61,6 +77,13 @@ const char* const kEngineArguments[] = {"-I",
 StreamPlayer::StreamPlayer() : StreamPlayer(CacheOptions()) {}
 
 StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions)
+    : StreamPlayer(cacheOptions, StreamTimings(), StreamClock::Steady())
+{
+}
+
+StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions, const StreamTimings& timings,
+                           std::shared_ptr<StreamClock> clock)
+    : m_timings(std::make_shared<const StreamTimings>(timings)), m_clock(std::move(clock))
 {
     SegmentStore::Limits limits;
     limits.maxBytes = cacheOptions.maxBytes;
@@ -85,7 +108,7 @@ StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions)
 
 StreamPlayer::~StreamPlayer()
 {
-    EndFetch();
+    EndSession();
     if (m_mediaPlayer)
         libvlc_media_player_release(m_mediaPlayer);
     if (m_media)
@@ -108,13 +131,13 @@ void StreamPlayer::AttachTimeChanged(libvlc_callback_t callback, void* userData)
         libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, callback, userData);
 }
 
-void StreamPlayer::EndFetch()
+void StreamPlayer::EndSession()
 {
-    // The engine's read returns only once the feed quits; stop waits for it.
-    if (m_feed)
-        m_feed->Quit();
-    if (m_fetcher)
-        m_fetcher->Stop();
+    // The engine's read returns only once the queue quits; stop waits for it.
+    if (!m_session)
+        return;
+    m_session->queue.Quit();
+    m_session->thread.Stop();
 }
 
 void StreamPlayer::Open(const char* address)
@@ -125,22 +148,19 @@ void StreamPlayer::Open(const char* address)
     m_address = address;
     if (!m_instance)
         return;
-    EndFetch();
-    auto feed = std::make_unique<StreamFeed>(CacheFor(StreamFetcher::RequestFor(m_address).url));
-    feed->SetCacheUseChanged([this](bool onCache) {
-        if (m_cacheUseChanged)
-            m_cacheUseChanged(onCache, m_cacheUseData);
-    });
+    EndSession();
+    auto session =
+        std::make_unique<PlaybackSession>(CacheFor(StreamRequest::For(m_address).url), m_clock, *m_timings);
     libvlc_media_t* previous = m_media;
     if (previous)
         libvlc_event_detach(libvlc_media_event_manager(previous), libvlc_MediaMetaChanged, MetaChanged, this);
-    m_media = libvlc_media_new_callbacks(m_instance, StreamFeed::OpenCallback, StreamFeed::ReadCallback,
-                                         StreamFeed::SeekCallback, StreamFeed::CloseCallback, feed.get());
+    m_media = libvlc_media_new_callbacks(m_instance, ByteQueue::OpenCallback, ByteQueue::ReadCallback,
+                                         ByteQueue::SeekCallback, ByteQueue::CloseCallback, &session->queue);
     bool titleCleared = false;
     {
         std::lock_guard<std::mutex> guard(m_nowPlayingLock);
         m_nowPlayingMedia = m_media;
-        m_nowPlayingAddress = StreamFetcher::RequestFor(m_address).url;
+        m_nowPlayingAddress = StreamRequest::For(m_address).url;
         titleCleared = !m_nowPlaying.empty();
         m_nowPlaying.clear();
     }
@@ -152,9 +172,8 @@ void StreamPlayer::Open(const char* address)
         libvlc_media_player_set_media(m_mediaPlayer, m_media);
     if (previous)
         libvlc_media_release(previous);
-    // The earlier feed is out of the engine's hands only now.
-    m_fetcher = std::make_unique<StreamFetcher>(feed.get());
-    m_feed = std::move(feed);
+    // The earlier session is out of the engine's hands only now.
+    m_session = std::move(session);
 }
 
 void StreamPlayer::AttachNowPlayingChanged(void (*callback)(void*), void* userData)
@@ -210,9 +229,19 @@ void StreamPlayer::Play()
 {
     if (!m_mediaPlayer)
         return;
-    if (m_fetcher && !m_fetcher->Running()) {
-        m_feed->Reset();
-        m_fetcher->Start(StreamFetcher::RequestFor(m_address));
+    if (m_session && !m_session->thread.Running()) {
+        m_session->queue.Reset();
+        StreamSession::Events events;
+        events.cacheUseChanged = [this](bool onCache) {
+            if (m_cacheUseChanged)
+                m_cacheUseChanged(onCache, m_cacheUseData);
+        };
+        events.refusedForGood = [this] {
+            if (m_refusedForGood)
+                m_refusedForGood(m_refusedData);
+        };
+        m_session->thread.Start(StreamRequest::For(m_address), m_session->cache, &m_session->queue,
+                                std::move(events));
     }
     libvlc_media_player_play(m_mediaPlayer);
 }
@@ -226,7 +255,7 @@ void StreamPlayer::Pause()
 
 void StreamPlayer::Stop()
 {
-    EndFetch();
+    EndSession();
     if (m_mediaPlayer)
         libvlc_media_player_stop(m_mediaPlayer);
 }
@@ -244,7 +273,7 @@ int StreamPlayer::Volume() const
 
 int StreamPlayer::Requests() const
 {
-    return m_fetcher ? m_fetcher->Requests() : 0;
+    return m_session ? m_session->thread.Requests() : 0;
 }
 
 void StreamPlayer::AttachCacheUseChanged(void (*callback)(bool, void*), void* userData)
@@ -253,14 +282,20 @@ void StreamPlayer::AttachCacheUseChanged(void (*callback)(bool, void*), void* us
     m_cacheUseData = userData;
 }
 
+void StreamPlayer::AttachRefusedForGood(void (*callback)(void*), void* userData)
+{
+    m_refusedForGood = callback;
+    m_refusedData = userData;
+}
+
 bool StreamPlayer::PlayingFromCache() const
 {
-    return m_feed && m_feed->PlayingFromCache();
+    return m_session && m_session->thread.OnCache();
 }
 
 std::size_t StreamPlayer::CacheBytes() const
 {
-    return m_feed ? m_feed->CacheBytes() : 0;
+    return m_session ? m_session->cache->Bytes() : 0;
 }
 
 void StreamPlayer::FlushCache()
@@ -291,5 +326,5 @@ std::shared_ptr<ChannelCache> StreamPlayer::CacheFor(const std::string& url)
 
 bool StreamPlayer::Live() const
 {
-    return m_fetcher && m_fetcher->Live();
+    return m_session && m_session->thread.Live();
 }

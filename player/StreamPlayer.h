@@ -9,8 +9,9 @@
 
 class ChannelCache;
 class SegmentStore;
-class StreamFeed;
-class StreamFetcher;
+struct PlaybackSession;
+struct StreamTimings;
+class StreamClock;
 
 // The player's only contact with the engine: one engine instance and one media
 // player for the life of the main window. The stream itself is fetched here
@@ -28,6 +29,8 @@ public:
 
     StreamPlayer();
     explicit StreamPlayer(const CacheOptions& cacheOptions);
+    // Timings and a clock of the caller's: for tests.
+    StreamPlayer(const CacheOptions& cacheOptions, const StreamTimings& timings, std::shared_ptr<StreamClock> clock);
     ~StreamPlayer();
     StreamPlayer(const StreamPlayer&) = delete;
     StreamPlayer& operator=(const StreamPlayer&) = delete;
@@ -50,6 +53,9 @@ public:
     // Called on a thread of the engine when playback goes over to the cache
     // (true) or back to the stream server (false).
     void AttachCacheUseChanged(void (*callback)(bool onCache, void* userData), void* userData);
+    // Called on the session's thread when the server has refused the login
+    // for longer than the grace period and playing has ended.
+    void AttachRefusedForGood(void (*callback)(void* userData), void* userData);
 
     // Requests made to the stream server since the last start.
     int Requests() const;
@@ -69,7 +75,7 @@ private:
     static constexpr std::size_t kCachedChannels = 3;
     static constexpr std::size_t kCacheBytesPerChannel = 24u << 20;
 
-    void EndFetch();
+    void EndSession();
     // Wipes and drops the last address.
     void ForgetAddress();
     std::shared_ptr<ChannelCache> CacheFor(const std::string& url);
@@ -93,10 +99,13 @@ private:
     void (*m_nowPlayingChanged)(void*) = nullptr;
     void* m_nowPlayingUserData = nullptr;
 
-    std::unique_ptr<StreamFeed> m_feed;
-    std::unique_ptr<StreamFetcher> m_fetcher;
+    const std::shared_ptr<const StreamTimings> m_timings;
+    const std::shared_ptr<StreamClock> m_clock;
+    std::unique_ptr<PlaybackSession> m_session;
     std::shared_ptr<SegmentStore> m_store;
     std::list<std::pair<std::string, std::shared_ptr<ChannelCache>>> m_caches;
     void (*m_cacheUseChanged)(bool, void*) = nullptr;
     void* m_cacheUseData = nullptr;
+    void (*m_refusedForGood)(void*) = nullptr;
+    void* m_refusedData = nullptr;
 };

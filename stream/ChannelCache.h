@@ -29,8 +29,11 @@ public:
 class ChannelCache {
 public:
     virtual ~ChannelCache() = default;
-    // Every page as the server sent it, in order; never waits for a disk.
-    virtual void Add(const OggPage& page) = 0;
+    // The pages of the stream in order, each tagged as a header page of its
+    // chain or not; a chain's header pages come first. Never waits for a disk.
+    virtual void Add(const OggPage& page, bool header) = 0;
+    // Pages were left out: the next page that begins a packet begins a segment.
+    virtual void Break() = 0;
     // True when there may be audio to play.
     virtual bool HasAudio() const = 0;
     // True when there is audio that plays; may read files to make sure.

@@ -65,10 +65,16 @@ DiskPageCache::~DiskPageCache()
         m_store->End(m_segment);
 }
 
-void DiskPageCache::Add(const OggPage& page)
+void DiskPageCache::Break()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    const SegmentCutter::Step step = m_cutter.Next(page);
+    m_cutter.BreakSegment();
+}
+
+void DiskPageCache::Add(const OggPage& page, bool header)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const SegmentCutter::Step step = m_cutter.Next(page, header);
     if (step == SegmentCutter::Step::Skip)
         return;
     if (step == SegmentCutter::Step::StartSegment) {

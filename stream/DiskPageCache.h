@@ -18,7 +18,8 @@ public:
     // The segment being written ends.
     ~DiskPageCache() override;
 
-    void Add(const OggPage& page) override;
+    void Add(const OggPage& page, bool header) override;
+    void Break() override;
     bool HasAudio() const override;
     bool CheckAudio() override;
     std::size_t Bytes() const override;

@@ -38,10 +38,16 @@ void PageCache::StartSegment()
     m_segments.push_back(std::move(segment));
 }
 
-void PageCache::Add(const OggPage& page)
+void PageCache::Break()
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    const SegmentCutter::Step step = m_cutter.Next(page);
+    m_cutter.BreakSegment();
+}
+
+void PageCache::Add(const OggPage& page, bool header)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const SegmentCutter::Step step = m_cutter.Next(page, header);
     if (step == SegmentCutter::Step::Skip)
         return;
     if (step == SegmentCutter::Step::StartSegment)

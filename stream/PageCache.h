@@ -23,7 +23,8 @@ public:
     {
     }
 
-    void Add(const OggPage& page) override;
+    void Add(const OggPage& page, bool header) override;
+    void Break() override;
     void Clear();
 
     bool HasAudio() const override;

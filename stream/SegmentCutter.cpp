@@ -4,28 +4,21 @@ void SegmentCutter::Clear()
 {
     m_currentBytes = 0;
     m_headers.clear();
-    m_collecting = false;
     m_chainOpen = false;
     m_needStart = false;
 }
 
-SegmentCutter::Step SegmentCutter::Next(const OggPage& page)
+SegmentCutter::Step SegmentCutter::Next(const OggPage& page, bool header)
 {
-    if (page.IsFirst()) {
-        m_headers.clear();
-        m_collecting = true;
-        m_chainOpen = false;
-    }
-    if (m_collecting && (page.IsFirst() || page.Granule() == 0)) {
+    if (header) {
+        if (page.IsFirst())
+            m_headers.clear();
         m_headers.push_back(page);
-        return Step::Skip;
-    }
-    if (m_collecting) {
-        m_collecting = false;
         m_chainOpen = true;
         m_needStart = true;
+        return Step::Skip;
     }
-    if (!m_chainOpen || page.Serial() != m_headers.front().Serial())
+    if (!m_chainOpen || m_headers.empty() || page.Serial() != m_headers.front().Serial())
         return Step::Skip;
     Step step = Step::Append;
     // A segment begins with a whole packet: never at a continued page.

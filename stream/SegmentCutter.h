@@ -18,7 +18,8 @@ public:
 
     explicit SegmentCutter(std::size_t segmentBytes) : m_segmentBytes(segmentBytes) {}
 
-    Step Next(const OggPage& page);
+    // header: the page is one of its chain's header pages.
+    Step Next(const OggPage& page, bool header);
     // The next audio page begins a new segment (pages were lost in between).
     void BreakSegment() { m_needStart = true; }
     void Clear();
@@ -29,7 +30,6 @@ private:
     std::size_t m_segmentBytes;
     std::size_t m_currentBytes = 0;
     std::vector<OggPage> m_headers;
-    bool m_collecting = false;
     bool m_chainOpen = false; // the current segment takes the pages that follow
     bool m_needStart = false; // the next page that begins a packet begins a segment
 };

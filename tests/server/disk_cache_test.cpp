@@ -4,7 +4,7 @@
 #include "stream/OggHeaderPackets.h"
 #include "stream/OggPageSplitter.h"
 #include "stream/SegmentStore.h"
-#include "stream/StreamFetcher.h"
+#include "stream/StreamRequest.h"
 #include "player/StreamPlayer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/EngineEvents.h"
@@ -132,7 +132,7 @@ protected:
     std::string CacheTop() const { return m_folders.CacheHome() + "/Quorvane"; }
     std::string ChannelFolder(const std::string& url) const
     {
-        return CacheTop() + "/" + SegmentStore::ChannelName(StreamFetcher::RequestFor(url).url);
+        return CacheTop() + "/" + SegmentStore::ChannelName(StreamRequest::For(url).url);
     }
 
     TempUserFolders m_folders;

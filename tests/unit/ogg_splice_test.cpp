@@ -4,7 +4,8 @@
 #include "stream/OggPageSplitter.h"
 #include "stream/OggStreamSplicer.h"
 #include "stream/PageCache.h"
-#include "stream/StreamFeed.h"
+#include "stream/PageTagger.h"
+#include "stream/StreamSession.h"
 #include "tests/support/RunCommand.h"
 
 #include <algorithm>
@@ -308,8 +309,9 @@ TEST_F(OggSpliceTest, CacheKeepsTheNewestSegmentsEachWithHeadersAndLoopsAsOneStr
     // A live stream that has not ended: all but the last page.
     const std::vector<OggPage> live(s_cut->begin(), s_cut->end() - 1);
     std::int64_t liveNewest = -1;
+    PageTagger tagger;
     for (const OggPage& page : live) {
-        cache.Add(page);
+        cache.Add(page, tagger.Next(page).kind == PageTagger::Kind::Header);
         liveNewest = std::max(liveNewest, page.Granule());
     }
     ASSERT_TRUE(cache.HasAudio());
@@ -382,15 +384,6 @@ TEST_F(OggSpliceTest, TheFirstReadWaitsOnlyWhenTheServerSentLittle)
         }
         return pages;
     };
-    const auto firstRead = [](StreamFeed& feed) {
-        return std::async(std::launch::async, [&feed] {
-            void* data = nullptr;
-            std::uint64_t size = 0;
-            StreamFeed::OpenCallback(&feed, &data, &size);
-            unsigned char buffer[4096];
-            return StreamFeed::ReadCallback(data, buffer, sizeof buffer);
-        });
-    };
     const struct {
         const char* what;
         std::vector<std::vector<OggPage>> sent; // header pages and audio, as the server sent them
@@ -403,24 +396,27 @@ TEST_F(OggSpliceTest, TheFirstReadWaitsOnlyWhenTheServerSentLittle)
          true},
         {"two seconds", {std::vector<OggPage>(file.begin(), file.begin() + headers), audio(10, 12)}, false},
     };
+    const StreamTimings timings;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        StreamFeed feed(std::make_shared<PageCache>());
-        feed.Reset();
+        ByteQueue queue;
+        StreamSession session(std::make_shared<PageCache>(), &queue, timings, {});
+        const auto start = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
+        session.Begin(start);
+        session.Connected(start);
+        session.Answered(200);
         for (const std::vector<OggPage>& pages : c.sent)
             for (const OggPage& page : pages)
-                feed.PushLive(page, false);
-        auto read = firstRead(feed);
+                session.Received(page.Bytes().data(), page.Size(), start);
+        session.Pump(start + std::chrono::milliseconds(10));
         if (c.atOnce) {
-            EXPECT_EQ(read.wait_for(std::chrono::milliseconds(1500)), std::future_status::ready)
-                << "the engine was kept waiting";
+            EXPECT_FALSE(queue.Empty()) << "the engine was kept waiting";
         } else {
-            EXPECT_EQ(read.wait_for(std::chrono::milliseconds(1000)), std::future_status::timeout)
-                << "the engine started on too little";
+            session.Pump(start + std::chrono::milliseconds(1000));
+            EXPECT_TRUE(queue.Empty()) << "the engine started on too little";
             // Not for long: the press of play is answered within seconds.
-            EXPECT_EQ(read.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+            session.Pump(start + timings.longestStartWait);
+            EXPECT_FALSE(queue.Empty());
         }
-        feed.Quit();
-        EXPECT_GT(read.get(), 0);
     }
 }

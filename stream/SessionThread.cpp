@@ -1,0 +1,224 @@
+#include "stream/SessionThread.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <mutex>
+
+namespace {
+
+constexpr int kMaxRedirects = 3;
+// The longest the thread sleeps with nothing due, as a guard.
+constexpr long kLongestSleepMs = 10000;
+
+std::once_flag g_curlInit;
+
+// One request and its answer.
+class Transfer {
+public:
+    Transfer(CURLM* multi, const StreamRequest& request, const std::string& url, long connectTimeoutMs,
+             StreamSession* session, StreamClock* clock)
+        : m_multi(multi), m_easy(curl_easy_init()), m_session(session), m_clock(clock)
+    {
+        if (!m_easy)
+            return;
+        curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        if (request.credentials) {
+            curl_easy_setopt(m_easy, CURLOPT_USERNAME, request.login.c_str());
+            curl_easy_setopt(m_easy, CURLOPT_PASSWORD, request.password.c_str());
+            curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+        }
+        curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
+        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+        curl_easy_setopt(m_easy, CURLOPT_TCP_KEEPALIVE, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_USERAGENT, "Quorvane/1.0");
+        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, Receive);
+        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+        curl_multi_add_handle(m_multi, m_easy);
+    }
+
+    ~Transfer()
+    {
+        if (!m_easy)
+            return;
+        curl_multi_remove_handle(m_multi, m_easy);
+        curl_easy_cleanup(m_easy);
+    }
+
+    bool Valid() const { return m_easy != nullptr; }
+    bool Done() const { return m_done; }
+    void SetDone() { m_done = true; }
+
+    long Status() const
+    {
+        long code = 0;
+        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &code);
+        return code;
+    }
+
+    std::string RedirectTarget() const
+    {
+        char* location = nullptr;
+        if (curl_easy_getinfo(m_easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+            return location;
+        return {};
+    }
+
+    // The session learns the status once it is known.
+    void TellStatus()
+    {
+        if (m_statusTold)
+            return;
+        const long status = Status();
+        if (status == 0)
+            return;
+        m_statusTold = true;
+        m_session->Answered(status);
+    }
+
+private:
+    static size_t Receive(char* data, size_t size, size_t count, void* user)
+    {
+        auto* transfer = static_cast<Transfer*>(user);
+        const size_t length = size * count;
+        transfer->TellStatus();
+        if (transfer->Status() == 200)
+            transfer->m_session->Received(reinterpret_cast<const std::uint8_t*>(data), length,
+                                          transfer->m_clock->Now());
+        return length; // an error page is read and dropped
+    }
+
+    CURLM* m_multi;
+    CURL* m_easy;
+    StreamSession* m_session;
+    StreamClock* m_clock;
+    bool m_done = false;
+    bool m_statusTold = false;
+};
+
+} // namespace
+
+SessionThread::SessionThread(std::shared_ptr<StreamClock> clock, const StreamTimings& timings)
+    : m_clock(std::move(clock)), m_timings(timings)
+{
+    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    m_multi = curl_multi_init();
+}
+
+SessionThread::~SessionThread()
+{
+    Stop();
+    curl_multi_cleanup(static_cast<CURLM*>(m_multi));
+}
+
+void SessionThread::Start(const StreamRequest& request, std::shared_ptr<ChannelCache> cache, ByteQueue* queue,
+                          StreamSession::Events events)
+{
+    Stop();
+    m_stop = false;
+    m_requests = 0;
+    m_queue = queue;
+    CURLM* multi = static_cast<CURLM*>(m_multi);
+    queue->SetWake([multi] { curl_multi_wakeup(multi); });
+    m_clock->SetMoved([multi] { curl_multi_wakeup(multi); });
+    m_thread = std::thread(&SessionThread::Run, this, request, std::move(cache), queue, std::move(events));
+}
+
+void SessionThread::Stop()
+{
+    m_stop = true;
+    if (m_multi)
+        curl_multi_wakeup(static_cast<CURLM*>(m_multi));
+    if (m_thread.joinable())
+        m_thread.join();
+    if (m_queue) {
+        m_queue->SetWake(nullptr);
+        m_clock->SetMoved(nullptr);
+        m_queue = nullptr;
+    }
+    m_live = false;
+    m_onCache = false;
+}
+
+void SessionThread::Run(StreamRequest request, std::shared_ptr<ChannelCache> cache, ByteQueue* queue,
+                        StreamSession::Events events)
+{
+    CURLM* multi = static_cast<CURLM*>(m_multi);
+    const auto liveChanged = events.liveChanged;
+    events.liveChanged = [this, liveChanged](bool live) {
+        m_live = live;
+        if (liveChanged)
+            liveChanged(live);
+    };
+    const auto cacheUseChanged = events.cacheUseChanged;
+    events.cacheUseChanged = [this, cacheUseChanged](bool onCache) {
+        m_onCache = onCache;
+        if (cacheUseChanged)
+            cacheUseChanged(onCache);
+    };
+    StreamSession session(std::move(cache), queue, m_timings, std::move(events));
+    session.Begin(m_clock->Now());
+    std::unique_ptr<Transfer> transfer;
+    std::string url = request.url;
+    int redirects = 0;
+    int redirectRequests = 0;
+
+    while (!m_stop) {
+        StreamClock::TimePoint now = m_clock->Now();
+        if (transfer) {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE)
+                    transfer->SetDone();
+            transfer->TellStatus();
+            now = m_clock->Now();
+            if (transfer->Done()) {
+                const long status = transfer->Status();
+                const std::string next = status >= 300 && status < 400 ? transfer->RedirectTarget() : std::string();
+                transfer.reset();
+                if (!next.empty() && redirects < kMaxRedirects && SameStreamOrigin(url, next)) {
+                    ++redirects;
+                    ++redirectRequests;
+                    url = next;
+                    transfer = std::make_unique<Transfer>(multi, request, url, m_timings.connectTimeoutMs, &session,
+                                                          m_clock.get());
+                } else {
+                    const bool refused = status == 401 || status == 403;
+                    session.Ended(refused ? StreamSession::End::Refused : StreamSession::End::Failed, now);
+                }
+            } else if (session.Stalled(now)) {
+                transfer.reset();
+                session.Ended(StreamSession::End::Failed, now);
+            }
+        } else if (session.WantsConnection(now)) {
+            url = request.url;
+            redirects = 0;
+            transfer = std::make_unique<Transfer>(multi, request, url, m_timings.connectTimeoutMs, &session,
+                                                  m_clock.get());
+            session.Connected(now);
+            if (!transfer->Valid()) {
+                transfer.reset();
+                session.Ended(StreamSession::End::Failed, now);
+            }
+        }
+        session.Pump(now);
+        m_requests = session.Requests() + redirectRequests;
+
+        const StreamClock::TimePoint deadline = session.NextDeadline(now);
+        long timeout = kLongestSleepMs;
+        if (!transfer && session.WantsConnection(now))
+            timeout = 0;
+        else if (deadline != StreamClock::TimePoint::max())
+            timeout = std::clamp<long>(
+                static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()), 0,
+                kLongestSleepMs);
+        if (timeout > 0)
+            curl_multi_poll(multi, nullptr, 0, static_cast<int>(timeout), nullptr);
+    }
+    transfer.reset();
+}

@@ -1,0 +1,46 @@
+#pragma once
+#include "stream/ByteQueue.h"
+#include "stream/ChannelCache.h"
+#include "stream/StreamRequest.h"
+#include "stream/StreamSession.h"
+#include "stream/StreamTimings.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+// One playback start's thread: it makes the requests with curl and runs the
+// session on what they bring, sleeping until a connection has data, the
+// engine has taken bytes, the clock moves or the session's next deadline.
+// The thread alone touches the session.
+class SessionThread {
+public:
+    SessionThread(std::shared_ptr<StreamClock> clock, const StreamTimings& timings);
+    ~SessionThread();
+    SessionThread(const SessionThread&) = delete;
+    SessionThread& operator=(const SessionThread&) = delete;
+
+    void Start(const StreamRequest& request, std::shared_ptr<ChannelCache> cache, ByteQueue* queue,
+               StreamSession::Events events);
+    // Ends the connection at once and waits for the thread.
+    void Stop();
+    bool Running() const { return m_thread.joinable(); }
+
+    bool Live() const { return m_live; }
+    bool OnCache() const { return m_onCache; }
+    int Requests() const { return m_requests; }
+
+private:
+    void Run(StreamRequest request, std::shared_ptr<ChannelCache> cache, ByteQueue* queue,
+             StreamSession::Events events);
+
+    std::shared_ptr<StreamClock> m_clock;
+    const StreamTimings m_timings;
+    void* m_multi; // curl's multi handle, for the life of this object
+    std::thread m_thread;
+    ByteQueue* m_queue = nullptr;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_live{false};
+    std::atomic<bool> m_onCache{false};
+    std::atomic<int> m_requests{0};
+};

@@ -1,0 +1,422 @@
+#include "stream/StreamSession.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+using Duration = StreamTimings::Duration;
+
+// Splicer steps over a cache whose pages would give nothing: no use.
+constexpr int kMostCachePagesPerFill = 256;
+
+bool SameChain(const OggChain& a, const OggChain& b)
+{
+    return a.serial == b.serial && a.decodingKey == b.decodingKey;
+}
+
+} // namespace
+
+StreamSession::StreamSession(std::shared_ptr<ChannelCache> cache, ByteQueue* queue, const StreamTimings& timings,
+                             Events events)
+    : m_cache(std::move(cache)), m_queue(queue), m_timings(timings), m_events(std::move(events))
+{
+}
+
+void StreamSession::Begin(TimePoint now)
+{
+    m_startedAt = now;
+    m_lastAudioAt = now;
+    m_nextAttempt = now;
+    m_outageStart = now;
+}
+
+bool StreamSession::WantsConnection(TimePoint now) const
+{
+    return !m_connected && !m_finished && now >= m_nextAttempt;
+}
+
+void StreamSession::Connected(TimePoint now)
+{
+    m_connected = true;
+    m_connectedAt = now;
+    m_connectionDelivered = false;
+    m_answerRefusing = false;
+    m_splitter.Clear();
+    m_tagger.Clear();
+    m_nextJumps = true;
+    m_catchingUp = m_acceptedChain != nullptr;
+    ++m_requests;
+}
+
+void StreamSession::Answered(long status)
+{
+    m_answerRefusing = status == 401 || status == 403;
+}
+
+void StreamSession::Received(const std::uint8_t* data, std::size_t size, TimePoint now)
+{
+    if (!m_connected)
+        return;
+    m_splitter.Append(data, size);
+    OggPage page;
+    while (m_splitter.Next(&page)) {
+        const PageTagger::Tag tag = m_tagger.Next(page);
+        // Headers are taken with their chain's first audio page, once it is
+        // known whether the chain is new or the one playing sent again.
+        if (tag.kind == PageTagger::Kind::Audio)
+            Accept(std::move(page), tag, now);
+    }
+}
+
+void StreamSession::Accept(OggPage page, const PageTagger::Tag& tag, TimePoint now)
+{
+    const OggChain& chain = *tag.chain;
+    if (tag.chain != m_acceptedChain) {
+        if (m_acceptedChain && SameChain(chain, *m_acceptedChain)) {
+            m_acceptedChain = tag.chain; // the same chain on a new connection
+        } else {
+            m_acceptedChain = tag.chain;
+            m_catchingUp = false;
+            m_cache->Break();
+            for (const OggPage& header : chain.headers) {
+                m_cache->Add(header, true);
+                Queue(Entry{header, std::exchange(m_nextJumps, false), true, chain.sampleRate});
+            }
+            m_lastGranule = -1;
+        }
+    }
+    if (m_catchingUp) {
+        // What the server sends again on connecting, and already had.
+        if (page.Sequence() <= m_acceptedSequence)
+            return;
+        m_catchingUp = false;
+        if (page.Sequence() != m_acceptedSequence + 1) {
+            m_cache->Break();
+            m_nextJumps = true;
+        } else {
+            m_nextJumps = false; // it follows on exactly
+        }
+    }
+    m_acceptedSequence = page.Sequence();
+
+    // The stream's own page interval, from the time its pages cover.
+    const std::int64_t granule = page.Granule();
+    if (granule > 0 && m_lastGranule >= 0 && granule > m_lastGranule && chain.sampleRate > 0) {
+        const std::uint64_t step = static_cast<std::uint64_t>(granule) - static_cast<std::uint64_t>(m_lastGranule);
+        const std::uint64_t ms = step / chain.sampleRate * 1000 + step % chain.sampleRate * 1000 / chain.sampleRate;
+        m_pageInterval = Duration(static_cast<Duration::rep>(
+            std::min<std::uint64_t>(ms, static_cast<std::uint64_t>(m_timings.longestPageInterval.count()))));
+    }
+    if (granule >= 0)
+        m_lastGranule = granule;
+
+    m_lastAudioAt = now;
+    m_connectionAudioAt = now;
+    if (!m_connectionDelivered) {
+        m_connectionDelivered = true;
+        m_firstConnectionAudioAt = now;
+        m_everDelivered = true;
+        m_refusedSince.reset();
+        SetLive(true);
+    }
+    if (m_onCache)
+        ++m_livePagesWaiting;
+    m_cache->Add(page, false);
+    Queue(Entry{std::move(page), std::exchange(m_nextJumps, false), false, chain.sampleRate});
+}
+
+void StreamSession::Queue(Entry entry)
+{
+    m_pendingBytes += entry.page.Size();
+    m_pending.push_back(std::move(entry));
+    while (m_pendingBytes > kMaxPendingBytes && m_pending.size() > 1)
+        DropOldestPending();
+}
+
+void StreamSession::DropOldestPending()
+{
+    for (auto it = m_pending.begin(); it != m_pending.end(); ++it) {
+        if (it->header)
+            continue;
+        m_pendingBytes -= it->page.Size();
+        auto next = m_pending.erase(it);
+        if (next != m_pending.end())
+            next->jump = true;
+        return;
+    }
+    m_pendingBytes -= m_pending.front().page.Size();
+    m_pending.pop_front();
+    if (!m_pending.empty())
+        m_pending.front().jump = true;
+}
+
+std::size_t StreamSession::HeldBytes() const
+{
+    return m_pendingBytes + m_tagger.CollectingBytes() + m_splitter.Pending();
+}
+
+Duration StreamSession::PageInterval() const
+{
+    return m_pageInterval;
+}
+
+// A stream whose pages each hold seconds of sound sends them seconds apart:
+// the limits grow with it.
+Duration StreamSession::SilenceLimit() const
+{
+    return std::max(m_timings.liveSilence, PageInterval() + m_timings.liveSilence / 2);
+}
+
+Duration StreamSession::StallLimit() const
+{
+    return std::max(m_timings.stallTimeout, PageInterval() * 2);
+}
+
+bool StreamSession::Stalled(TimePoint now) const
+{
+    if (!m_connected)
+        return false;
+    if (m_connectionDelivered)
+        return now - m_connectionAudioAt > StallLimit();
+    return now - m_connectedAt > m_timings.firstPageTimeout;
+}
+
+void StreamSession::Ended(End end, TimePoint now)
+{
+    if (!m_connected)
+        return;
+    m_connected = false;
+    SetLive(false);
+    // Only a connection that lasted ends an outage; a server that closes
+    // right after its burst is asked ever more slowly.
+    if (m_connectionDelivered && now - m_firstConnectionAudioAt >= m_timings.healthyConnection) {
+        m_retry = 0;
+        m_outageStart = now;
+    }
+    ScheduleRetry(now, end);
+}
+
+void StreamSession::ScheduleRetry(TimePoint now, End end)
+{
+    if (end == End::Refused && !m_everDelivered) {
+        // A login refused at the start is the subscriber's to correct: the
+        // cache does not stand in for a subscription that is not valid.
+        m_cacheRefused = true;
+        m_cacheOffered = false;
+        SetOnCache(false);
+        m_finished = true;
+        return;
+    }
+    if (end == End::Refused) {
+        if (!m_refusedSince)
+            m_refusedSince = now;
+        if (now - *m_refusedSince >= m_timings.refusedGrace) {
+            m_finished = true;
+            m_cacheRefused = true;
+            SetOnCache(false);
+            m_queue->Quit();
+            if (m_events.refusedForGood)
+                m_events.refusedForGood();
+            return;
+        }
+    }
+    if (!m_everDelivered && !m_cacheOffered && !m_cacheRefused)
+        m_cacheOffered = m_cache->CheckAudio();
+
+    Duration delay;
+    const std::size_t retry = m_retry++;
+    if (m_refusedSince) {
+        delay = m_timings.refusedPace;
+    } else if (!m_everDelivered && !m_cacheOffered) {
+        delay = retry < m_timings.startRetries.size() ? m_timings.startRetries[retry] : m_timings.startSlowPace;
+    } else if (now - m_outageStart < m_timings.outageQuickPeriod) {
+        // Playing from the cache since the start counts as an outage.
+        delay = retry < m_timings.outageRetries.size() ? m_timings.outageRetries[retry] : m_timings.outageQuickPace;
+    } else {
+        delay = m_timings.outageSlowPace;
+    }
+    m_nextAttempt = now + delay;
+}
+
+void StreamSession::SetLive(bool live)
+{
+    if (m_live == live)
+        return;
+    m_live = live;
+    if (m_events.liveChanged)
+        m_events.liveChanged(live);
+}
+
+void StreamSession::SetOnCache(bool onCache)
+{
+    if (m_onCache == onCache)
+        return;
+    m_onCache = onCache;
+    m_livePagesWaiting = 0;
+    // The engine plays from here on: no more waiting for a lead.
+    m_leadGathered = m_leadGathered || onCache;
+    if (!onCache) {
+        m_cacheOffered = false;
+        m_reader.reset();
+        // Back to the server at its newest pages: what it sent on connecting
+        // is older than what is live now.
+        int audio = 0;
+        for (auto it = m_pending.rbegin(); it != m_pending.rend();) {
+            if (it->header || audio < m_timings.pagesToRejoin) {
+                audio += it->header ? 0 : 1;
+                ++it;
+                continue;
+            }
+            m_pendingBytes -= it->page.Size();
+            it = std::make_reverse_iterator(m_pending.erase(std::next(it).base()));
+        }
+        if (!m_pending.empty())
+            m_pending.front().jump = true;
+    }
+    if (m_events.cacheUseChanged)
+        m_events.cacheUseChanged(onCache);
+}
+
+// Caught up, and the server has gone quiet or could not be reached at all.
+bool StreamSession::CacheWanted(TimePoint now) const
+{
+    if (m_cacheRefused || !m_pending.empty() || !m_queue->Empty() || !m_cache->HasAudio())
+        return false;
+    if (m_cacheOffered)
+        return true;
+    return m_splicer.Started() && now - m_lastAudioAt > SilenceLimit();
+}
+
+// A server whose channel has only just begun sends little on connecting, and
+// then sends in clumps: the engine starts once the queue holds enough to ride
+// those out, or once the start has waited as long as it may.
+bool StreamSession::LeadGathered(TimePoint now)
+{
+    if (now - m_startedAt >= m_timings.longestStartWait)
+        return m_leadGathered = true;
+    // Summed page by page: a source that loops a file begins a new chain, and
+    // its timeline anew, every time round.
+    double seconds = 0;
+    std::int64_t previous = -1;
+    for (const Entry& entry : m_pending) {
+        if (entry.header) {
+            previous = -1;
+            continue;
+        }
+        const std::int64_t granule = entry.page.Granule();
+        if (granule <= 0 || entry.rate == 0)
+            continue;
+        if (previous >= 0 && granule > previous && granule - previous <= static_cast<std::int64_t>(entry.rate) * 10)
+            seconds += static_cast<double>(granule - previous) / entry.rate;
+        previous = granule;
+    }
+    return m_leadGathered = std::chrono::duration<double>(seconds) >= m_timings.startLead;
+}
+
+void StreamSession::OutputPages(const std::vector<OggPage>& pages)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const OggPage& page : pages)
+        bytes.insert(bytes.end(), page.Bytes().begin(), page.Bytes().end());
+    m_queue->Push(bytes);
+}
+
+bool StreamSession::FillFromCache()
+{
+    std::vector<OggPage> pages;
+    for (int step = 0; pages.empty() && step < kMostCachePagesPerFill; ++step) {
+        OggPage page;
+        bool jump = false;
+        CacheReader::Step result = m_reader->Next(&page, &jump);
+        if (result == CacheReader::Step::NeedsLoad) {
+            m_reader->Load();
+            continue;
+        }
+        if (result == CacheReader::Step::Nothing)
+            break;
+        m_splicer.Add(std::move(page), jump, &pages);
+    }
+    if (pages.empty()) {
+        // Nothing in the cache would play after all.
+        m_cacheRefused = m_cacheRefused || !m_splicer.Started();
+        SetOnCache(false);
+        return false;
+    }
+    OutputPages(pages);
+    return true;
+}
+
+void StreamSession::Pump(TimePoint now)
+{
+    if (m_queue->Quitting())
+        return;
+    if (m_queue->TakeReopened()) {
+        // The engine reads from the start: the current chain's headers first.
+        m_splicer.Reset();
+        if (m_acceptedChain) {
+            const OggChain& chain = *m_acceptedChain;
+            for (auto it = chain.headers.rbegin(); it != chain.headers.rend(); ++it) {
+                m_pendingBytes += it->Size();
+                m_pending.push_front(Entry{*it, false, true, chain.sampleRate});
+            }
+        }
+        if (!m_pending.empty())
+            m_pending.front().jump = true;
+        if (m_onCache)
+            m_reader = m_cache->ReadFromOldest();
+    }
+
+    // A start with no audio yet plays what an earlier run kept, meanwhile.
+    if (!m_everDelivered && !m_cacheOffered && !m_cacheRefused && !m_answerRefusing &&
+        now - m_startedAt >= m_timings.cacheAfterSilence)
+        m_cacheOffered = m_cache->CheckAudio();
+
+    if (m_onCache && m_livePagesWaiting >= m_timings.pagesToRejoin)
+        SetOnCache(false);
+    if (!m_onCache && CacheWanted(now)) {
+        m_reader = m_cache->ReadFromOldest();
+        SetOnCache(true);
+    }
+
+    while (m_queue->Room() > 0) {
+        if (m_onCache) {
+            if (!FillFromCache())
+                break;
+            continue;
+        }
+        if (m_pending.empty() || (!m_leadGathered && !LeadGathered(now)))
+            break;
+        std::vector<OggPage> pages;
+        while (pages.empty() && !m_pending.empty()) {
+            Entry entry = std::move(m_pending.front());
+            m_pending.pop_front();
+            m_pendingBytes -= entry.page.Size();
+            m_splicer.Add(std::move(entry.page), entry.jump, &pages);
+        }
+        OutputPages(pages);
+    }
+}
+
+StreamSession::TimePoint StreamSession::NextDeadline(TimePoint now) const
+{
+    TimePoint next = TimePoint::max();
+    const auto consider = [&](TimePoint at) {
+        if (at > now && at < next)
+            next = at;
+    };
+    if (m_finished)
+        return next;
+    if (!m_connected)
+        consider(m_nextAttempt <= now ? now + Duration(1) : m_nextAttempt);
+    else
+        consider(m_connectionDelivered ? m_connectionAudioAt + StallLimit() + Duration(1)
+                                       : m_connectedAt + m_timings.firstPageTimeout + Duration(1));
+    if (!m_onCache && !m_cacheRefused)
+        consider(m_lastAudioAt + SilenceLimit() + Duration(1));
+    if (!m_leadGathered)
+        consider(m_startedAt + m_timings.longestStartWait);
+    if (!m_everDelivered && !m_cacheOffered)
+        consider(m_startedAt + m_timings.cacheAfterSilence);
+    return next;
+}

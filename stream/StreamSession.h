@@ -1,0 +1,134 @@
+#pragma once
+#include "stream/ByteQueue.h"
+#include "stream/ChannelCache.h"
+#include "stream/OggPageSplitter.h"
+#include "stream/OggStreamSplicer.h"
+#include "stream/PageTagger.h"
+#include "stream/StreamTimings.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+// Everything one playback start decides, driven by what the connections bring
+// and by the time it is given; it never waits and never reads a clock. Pages
+// from the server are tagged once, recorded in the cache, and spliced into
+// the engine's byte queue as room allows; when the server falls silent and
+// the engine has read everything, the cache plays instead, and the server
+// again once it sends. It also says when to connect and when a connection
+// has stalled. Used by one thread (the session's).
+class StreamSession {
+public:
+    using TimePoint = StreamClock::TimePoint;
+    enum class End { Failed, Refused };
+
+    struct Events {
+        std::function<void(bool onCache)> cacheUseChanged;
+        std::function<void(bool live)> liveChanged;
+        // The login was refused for longer than the grace period: playing ends.
+        std::function<void()> refusedForGood;
+    };
+
+    // Pages waiting for the engine beyond this are dropped, oldest audio
+    // first (the engine paused).
+    static constexpr std::size_t kMaxPendingBytes = 1u << 20;
+
+    StreamSession(std::shared_ptr<ChannelCache> cache, ByteQueue* queue, const StreamTimings& timings, Events events);
+
+    void Begin(TimePoint now);
+
+    // Whether to make a request now.
+    bool WantsConnection(TimePoint now) const;
+    void Connected(TimePoint now);
+    // The answer's status, once known.
+    void Answered(long status);
+    // Body bytes of an answer of 200.
+    void Received(const std::uint8_t* data, std::size_t size, TimePoint now);
+    // Whether the connection has brought no audio for too long.
+    bool Stalled(TimePoint now) const;
+    void Ended(End end, TimePoint now);
+
+    // Moves what the engine can take into its queue and chooses between the
+    // server and the cache; call after every event and at NextDeadline.
+    void Pump(TimePoint now);
+    // When something changes with no event; TimePoint::max() for never.
+    TimePoint NextDeadline(TimePoint now) const;
+
+    // No more requests: the login was refused at the start or for good.
+    bool Finished() const { return m_finished; }
+    bool Connecting() const { return m_connected; }
+    bool Live() const { return m_live; }
+    bool OnCache() const { return m_onCache; }
+    int Requests() const { return m_requests; }
+    // What the session holds in memory for pages not yet in the engine's queue.
+    std::size_t HeldBytes() const;
+
+private:
+    struct Entry {
+        OggPage page;
+        bool jump = false;
+        bool header = false;
+        std::uint32_t rate = 0;
+    };
+
+    void Accept(OggPage page, const PageTagger::Tag& tag, TimePoint now);
+    void Queue(Entry entry);
+    void DropOldestPending();
+    void SetOnCache(bool onCache);
+    void SetLive(bool live);
+    bool CacheWanted(TimePoint now) const;
+    bool LeadGathered(TimePoint now);
+    bool FillFromCache();
+    void OutputPages(const std::vector<OggPage>& pages);
+    StreamTimings::Duration PageInterval() const;
+    StreamTimings::Duration SilenceLimit() const;
+    StreamTimings::Duration StallLimit() const;
+    void ScheduleRetry(TimePoint now, End end);
+
+    std::shared_ptr<ChannelCache> m_cache;
+    ByteQueue* m_queue;
+    const StreamTimings m_timings;
+    Events m_events;
+
+    PageTagger m_tagger;
+    OggPageSplitter m_splitter;
+    OggStreamSplicer m_splicer;
+    std::deque<Entry> m_pending;
+    std::size_t m_pendingBytes = 0;
+    std::unique_ptr<CacheReader> m_reader;
+
+    // The chain and page the last accepted audio page belonged to: a
+    // reconnect's repeated burst is recognised by them and taken once.
+    std::shared_ptr<const OggChain> m_acceptedChain;
+    std::uint32_t m_acceptedSequence = 0;
+    bool m_catchingUp = false;
+    bool m_nextJumps = false;
+
+    TimePoint m_startedAt{};
+    TimePoint m_connectedAt{};
+    TimePoint m_lastAudioAt{};
+    TimePoint m_connectionAudioAt{};
+    TimePoint m_firstConnectionAudioAt{};
+    TimePoint m_nextAttempt{};
+    TimePoint m_outageStart{};
+    std::optional<TimePoint> m_refusedSince;
+    std::int64_t m_lastGranule = -1;
+    std::uint32_t m_lastRate = 0;
+    StreamTimings::Duration m_pageInterval{0};
+
+    bool m_connected = false;
+    bool m_connectionDelivered = false;
+    bool m_answerRefusing = false;
+    bool m_everDelivered = false;
+    bool m_finished = false;
+    bool m_live = false;
+    bool m_onCache = false;
+    bool m_cacheOffered = false;
+    bool m_cacheRefused = false;
+    bool m_leadGathered = false;
+    int m_livePagesWaiting = 0;
+    int m_requests = 0;
+    std::size_t m_retry = 0;
+};
