@@ -1,0 +1,541 @@
+// The session's choices (live or cache, when to ask the server again, what
+// it keeps in memory) on a clock the test moves, against scripted servers.
+// No network, no engine: the engine is a reader that takes every byte queued.
+#include "stream/ByteQueue.h"
+#include "stream/OggPageSplitter.h"
+#include "stream/PageCache.h"
+#include "stream/StreamSession.h"
+#include "tests/support/SyntheticOgg.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using TimePoint = StreamSession::TimePoint;
+using Duration = std::chrono::milliseconds;
+
+constexpr std::uint32_t kRate = 44100;
+constexpr std::uint32_t kSerial = 77;
+
+// A server as the session meets it, one connection at a time.
+class ScriptedServer {
+public:
+    virtual ~ScriptedServer() = default;
+    // The answer to a request made at now: 200, 401, or 0 for none at all.
+    virtual long Answer(TimePoint now) = 0;
+    // What the connection brings from the last call until now; *closed when
+    // the server ends it.
+    virtual OggBytes Bytes(TimePoint now, bool* closed) = 0;
+};
+
+// A live channel: a page every interval, each holding interval of sound,
+// sent in clumps of clump (a page leaves once its clump is complete); on
+// connecting, the headers and the last burst of pages. While down, requests
+// get no answer and connections end.
+class LiveChannel : public ScriptedServer {
+public:
+    LiveChannel(TimePoint origin, Duration interval, Duration clump = Duration(0), Duration burst = 4s)
+        : m_origin(origin), m_interval(interval), m_clump(clump), m_burst(burst)
+    {
+    }
+
+    void Down(TimePoint from, TimePoint to) { m_down.push_back({from, to}); }
+
+    long Answer(TimePoint now) override
+    {
+        if (IsDown(now))
+            return 0;
+        m_sentUpTo = SentBy(now - m_burst);
+        m_headersDue = true;
+        return 200;
+    }
+
+    OggBytes Bytes(TimePoint now, bool* closed) override
+    {
+        *closed = IsDown(now);
+        if (*closed)
+            return {};
+        std::vector<OggPage> pages;
+        if (std::exchange(m_headersDue, false))
+            pages = VorbisHeaderPages(kSerial, kRate);
+        const long upTo = SentBy(now);
+        for (; m_sentUpTo < upTo; ++m_sentUpTo)
+            pages.push_back(Page(m_sentUpTo));
+        return BytesOf(pages);
+    }
+
+    OggPage Page(long index) const
+    {
+        const std::int64_t granule = (index + 1) * static_cast<std::int64_t>(kRate) * m_interval.count() / 1000;
+        return VorbisAudioPage(kSerial, static_cast<std::uint32_t>(index + 2), granule);
+    }
+
+private:
+    bool IsDown(TimePoint now) const
+    {
+        for (const auto& window : m_down)
+            if (now >= window.first && now < window.second)
+                return true;
+        return false;
+    }
+
+    // Pages 0 .. n-1 have left the server by then.
+    long SentBy(TimePoint at) const
+    {
+        if (at < m_origin)
+            return 0;
+        Duration since = std::chrono::duration_cast<Duration>(at - m_origin);
+        if (m_clump.count() > 0)
+            since = since / m_clump * m_clump;
+        return static_cast<long>(since / m_interval);
+    }
+
+    TimePoint m_origin;
+    Duration m_interval;
+    Duration m_clump;
+    Duration m_burst;
+    std::vector<std::pair<TimePoint, TimePoint>> m_down;
+    long m_sentUpTo = 0;
+    bool m_headersDue = false;
+};
+
+// A server of any behaviour, from two functions.
+class ServerOf : public ScriptedServer {
+public:
+    ServerOf(std::function<long(TimePoint)> answer, std::function<OggBytes(TimePoint, bool*)> bytes)
+        : m_answer(std::move(answer)), m_bytes(std::move(bytes))
+    {
+    }
+    long Answer(TimePoint now) override { return m_answer(now); }
+    OggBytes Bytes(TimePoint now, bool* closed) override { return m_bytes(now, closed); }
+
+private:
+    std::function<long(TimePoint)> m_answer;
+    std::function<OggBytes(TimePoint, bool*)> m_bytes;
+};
+
+// The session, its engine queue and cache, and the moving clock.
+struct Rig {
+    explicit Rig(ScriptedServer* server, StreamTimings timings = StreamTimings())
+        : server(server), cache(std::make_shared<PageCache>(1u << 20, 64u << 10))
+    {
+        StreamSession::Events events;
+        events.cacheUseChanged = [this](bool onCache) { cacheChanges.push_back({now, onCache}); };
+        events.refusedForGood = [this] { ++refusedForGood; };
+        session.emplace(cache, &queue, timings, events);
+        session->Begin(now);
+    }
+
+    void Step(Duration step = 50ms)
+    {
+        now += step;
+        if (!open && session->WantsConnection(now)) {
+            requests.push_back(now);
+            session->Connected(now);
+            const long status = server->Answer(now);
+            session->Answered(status);
+            if (status == 200)
+                open = true;
+            else
+                session->Ended(status == 401 ? StreamSession::End::Refused : StreamSession::End::Failed, now);
+        }
+        if (open) {
+            bool closed = false;
+            const OggBytes bytes = server->Bytes(now, &closed);
+            session->Received(bytes.data(), bytes.size(), now);
+            if (closed || session->Stalled(now)) {
+                open = false;
+                session->Ended(StreamSession::End::Failed, now);
+            }
+        }
+        session->Pump(now);
+        if (engineReads)
+            Drain();
+        heldMost = std::max(heldMost, session->HeldBytes());
+    }
+
+    void Run(Duration span, Duration step = 50ms)
+    {
+        const TimePoint end = now + span;
+        while (now < end)
+            Step(step);
+    }
+
+    // Takes what the engine takes in a step: far more than a live stream
+    // sends, far less than the cache could give.
+    void Drain()
+    {
+        unsigned char buffer[4096];
+        for (int read = 0; read < 4 && !queue.Empty(); ++read) {
+            const ssize_t count = ByteQueue::ReadCallback(&queue, buffer, sizeof buffer);
+            engineBytes.insert(engineBytes.end(), buffer, buffer + count);
+            lastEngineBytesAt = now;
+        }
+    }
+
+    // Whether the cache was chosen (true) or left (false) between from and to.
+    std::optional<TimePoint> FirstChange(bool onCache) const
+    {
+        for (const auto& change : cacheChanges)
+            if (change.second == onCache)
+                return change.first;
+        return std::nullopt;
+    }
+
+    ScriptedServer* server;
+    TimePoint now = TimePoint() + 1000h;
+    ByteQueue queue;
+    std::shared_ptr<PageCache> cache;
+    std::optional<StreamSession> session;
+    bool open = false;
+    bool engineReads = true;
+    std::vector<TimePoint> requests;
+    std::vector<std::pair<TimePoint, bool>> cacheChanges;
+    int refusedForGood = 0;
+    OggBytes engineBytes;
+    TimePoint lastEngineBytesAt{};
+    std::size_t heldMost = 0;
+};
+
+Duration Since(TimePoint a, TimePoint b)
+{
+    return std::chrono::duration_cast<Duration>(a - b);
+}
+
+std::vector<Duration> Gaps(const std::vector<TimePoint>& times)
+{
+    std::vector<Duration> gaps;
+    for (std::size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(Since(times[i], times[i - 1]));
+    return gaps;
+}
+
+std::vector<OggPage> PagesOf(const OggBytes& bytes)
+{
+    OggPageSplitter splitter;
+    splitter.Append(bytes.data(), bytes.size());
+    std::vector<OggPage> pages;
+    OggPage page;
+    while (splitter.Next(&page))
+        pages.push_back(page);
+    return pages;
+}
+
+} // namespace
+
+// When the server goes quiet, the cache takes over 2 s after the engine has
+// read everything, not before; a server that sends in clumps of up to 1.5 s,
+// or a channel whose pages each hold 4 s of sound, is never taken for gone;
+// the server is back after 3 new audio pages.
+TEST(StreamSessionTest, TheCacheStandsInOnlyForAServerThatIsGoneAndLiveReturnsAfterThreePages)
+{
+    const struct {
+        const char* what;
+        Duration interval;
+        Duration clump;
+        bool down; // the server goes away 30 s in, for 20 s
+    } cases[] = {
+        {"steady pages, then a drop", 500ms, 0ms, true},
+        {"clumps of 1.5 s", 250ms, 1500ms, false},
+        {"a page every 4 s (a low bit rate)", 4000ms, 0ms, false},
+        {"a page every 4 s, then a drop", 4000ms, 0ms, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TimePoint origin = TimePoint() + 1000h - 60s;
+        // A server's burst is a size in bytes: at a low bit rate it spans
+        // several pages of many seconds.
+        LiveChannel server(origin, c.interval, c.clump, std::max<Duration>(4s, c.interval * 3));
+        Rig rig(&server);
+        const TimePoint downAt = rig.now + 30s;
+        if (c.down)
+            server.Down(downAt, downAt + 20s);
+        rig.Run(75s);
+
+        if (!c.down) {
+            EXPECT_TRUE(rig.cacheChanges.empty()) << "taken for gone";
+            EXPECT_EQ(rig.requests.size(), 1u) << "a connection dropped that was sending";
+            continue;
+        }
+        const std::optional<TimePoint> toCache = rig.FirstChange(true);
+        ASSERT_TRUE(toCache.has_value()) << "the cache never played";
+        // The last page came before the drop; once the engine had it all, the
+        // server had the limit (2 s, or longer for pages further apart) to send more.
+        const Duration limit = std::max<Duration>(2000ms, c.interval + 1000ms);
+        const TimePoint lastPage = downAt - (c.interval > 500ms ? 0ms : 50ms);
+        EXPECT_GE(Since(*toCache, lastPage - c.interval), limit) << "too early";
+        EXPECT_LE(Since(*toCache, downAt), limit + 200ms) << "too late";
+
+        const std::optional<TimePoint> toLive = rig.FirstChange(false);
+        ASSERT_TRUE(toLive.has_value()) << "never back to the server";
+        EXPECT_GE(*toLive, downAt + 20s);
+        // Reconnected within the quick pace, then the 3 new pages.
+        EXPECT_LE(Since(*toLive, downAt + 20s), 5000ms + 3 * c.interval + 200ms);
+    }
+}
+
+// A start that cannot reach the server plays an earlier run's cache at once;
+// one whose server says nothing, after 2 s. Once the server sends, the
+// session goes over to it.
+TEST(StreamSessionTest, AStartWithoutTheServerPlaysTheCache)
+{
+    const TimePoint start = TimePoint() + 1000h;
+    LiveChannel live(start - 60s, 500ms);
+    ServerOf mute([&](TimePoint now) { return now < start + 10s ? 200L : live.Answer(now); },
+                  [&](TimePoint now, bool* closed) {
+                      *closed = false;
+                      return now < start + 10s ? OggBytes() : live.Bytes(now, closed);
+                  });
+    ServerOf unreachable([&](TimePoint now) { return now < start + 10s ? 0L : live.Answer(now); },
+                         [&](TimePoint now, bool* closed) { return live.Bytes(now, closed); });
+    const struct {
+        const char* what;
+        ScriptedServer* server;
+        Duration cacheAfter;
+    } cases[] = {
+        {"unreachable", &unreachable, 50ms},
+        {"answers nothing", &mute, 2000ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(c.server);
+        // An earlier run's cache.
+        for (const OggPage& page : VorbisHeaderPages(kSerial, kRate))
+            rig.cache->Add(page, true);
+        for (long i = 0; i < 40; ++i)
+            rig.cache->Add(live.Page(i), false);
+        rig.Run(20s);
+        const std::optional<TimePoint> toCache = rig.FirstChange(true);
+        ASSERT_TRUE(toCache.has_value());
+        EXPECT_GE(Since(*toCache, start), c.cacheAfter);
+        EXPECT_LE(Since(*toCache, start), c.cacheAfter + 200ms);
+        EXPECT_FALSE(rig.engineBytes.empty());
+        EXPECT_TRUE(rig.FirstChange(false).has_value()) << "the server was not taken back";
+    }
+}
+
+// The pace of requests: quick and then slow at a start that never had audio,
+// quick and then slow in an outage, and no quicker after connections that
+// close right after their burst; a refused login once a minute, then, after
+// the grace period, playing ends and the box is asked for once.
+TEST(StreamSessionTest, RequestsArePacedWhateverTheServerDoes)
+{
+    StreamTimings timings;
+    timings.refusedGrace = 5min; // the same rule as a day's, seen sooner
+
+    // Never answers.
+    ServerOf silent([](TimePoint) { return 0L; }, [](TimePoint, bool* closed) {
+        *closed = true;
+        return OggBytes();
+    });
+    {
+        SCOPED_TRACE("a start that never reaches the server");
+        Rig rig(&silent, timings);
+        rig.Run(100s, 100ms);
+        const std::vector<Duration> gaps = Gaps(rig.requests);
+        ASSERT_GE(gaps.size(), 4u);
+        EXPECT_NEAR(gaps[0].count(), 1000, 100);
+        EXPECT_NEAR(gaps[1].count(), 2000, 100);
+        EXPECT_NEAR(gaps[2].count(), 30000, 100);
+        EXPECT_NEAR(gaps[3].count(), 30000, 100);
+    }
+
+    // Headers and one audio page, then the connection ends: over and over.
+    const std::vector<OggPage> burst = [] {
+        std::vector<OggPage> pages = VorbisHeaderPages(kSerial, kRate);
+        pages.push_back(VorbisAudioPage(kSerial, 2, 22050));
+        return pages;
+    }();
+    ServerOf shortLived([](TimePoint) { return 200L; }, [&](TimePoint, bool* closed) {
+        *closed = true;
+        return BytesOf(burst);
+    });
+    {
+        SCOPED_TRACE("connections that close after their burst");
+        Rig rig(&shortLived, timings);
+        rig.Run(300s, 100ms);
+        // 300 ms, 1, 2, 3 s, then every 5 s for two minutes, then every 20 s:
+        // not one request every 0.3 s.
+        EXPECT_LE(rig.requests.size(), 36u);
+        EXPECT_GE(rig.requests.size(), 20u);
+        const std::vector<Duration> gaps = Gaps(rig.requests);
+        EXPECT_NEAR(gaps.back().count(), 20000, 200);
+        // The same page sent again and again is kept once.
+        EXPECT_LE(rig.cache->Bytes(), BytesOf(burst).size());
+    }
+
+    // Plays, then the login is refused.
+    const TimePoint origin = TimePoint() + 1000h - 60s;
+    LiveChannel live(origin, 500ms);
+    bool refusing = false;
+    ServerOf ending([&](TimePoint now) { return refusing ? 401L : live.Answer(now); },
+                    [&](TimePoint now, bool* closed) {
+                        if (refusing) {
+                            *closed = true;
+                            return OggBytes();
+                        }
+                        return live.Bytes(now, closed);
+                    });
+    {
+        SCOPED_TRACE("a login refused in the middle of playing");
+        Rig rig(&ending, timings);
+        rig.Run(20s, 100ms);
+        refusing = true;
+        const std::size_t before = rig.requests.size();
+        const TimePoint refusedFrom = rig.now;
+        rig.Run(7min, 250ms);
+        ASSERT_TRUE(rig.FirstChange(true).has_value()) << "the cache did not play on";
+        const std::vector<TimePoint> refused(rig.requests.begin() + static_cast<std::ptrdiff_t>(before),
+                                             rig.requests.end());
+        ASSERT_GE(refused.size(), 2u);
+        // Once a minute, from the first refusal, until the grace period ends.
+        for (const Duration gap : Gaps(refused))
+            EXPECT_NEAR(gap.count(), 60000, 300);
+        EXPECT_LE(Since(refused.back(), refusedFrom), timings.refusedGrace + 61s);
+        EXPECT_EQ(rig.refusedForGood, 1);
+        EXPECT_TRUE(rig.session->Finished());
+        EXPECT_TRUE(rig.queue.Quitting()) << "the music went on after the grace period";
+    }
+}
+
+// Whatever a server sends, what the session holds stays bounded, and a body
+// with no audio in it is an outage: the cache plays and the server is asked
+// again at the outage's pace.
+TEST(StreamSessionTest, NoServerCanExhaustTheSessionOrSilenceTheCache)
+{
+    const auto cached = [](Rig& rig) {
+        for (const OggPage& page : VorbisHeaderPages(kSerial, kRate))
+            rig.cache->Add(page, true);
+        for (long i = 0; i < 40; ++i)
+            rig.cache->Add(VorbisAudioPage(kSerial, static_cast<std::uint32_t>(i + 2), (i + 1) * 22050), false);
+    };
+    // A chain whose header packet never ends: endless pages of granule 0.
+    std::uint32_t sequence = 0;
+    ServerOf endlessHeaders([](TimePoint) { return 200L; }, [&](TimePoint, bool* closed) {
+        *closed = false;
+        std::vector<OggPage> pages;
+        if (sequence == 0)
+            pages.push_back(VorbisHeaderPages(kSerial, kRate).front());
+        for (int i = 0; i < 4; ++i, ++sequence)
+            pages.push_back(MakeOggPage(kSerial, sequence + 1, 0, sequence ? OggPage::kContinued : 0,
+                                        {OggBytes(255 * 200, 1)}, true));
+        return BytesOf(pages);
+    });
+    // Endless audio pages at once to an engine that does not read (paused).
+    std::uint32_t audioSequence = 2;
+    ServerOf flood([](TimePoint) { return 200L; }, [&](TimePoint, bool* closed) {
+        *closed = false;
+        std::vector<OggPage> pages;
+        if (audioSequence == 2)
+            pages = VorbisHeaderPages(kSerial, kRate);
+        for (int i = 0; i < 4; ++i, ++audioSequence)
+            pages.push_back(VorbisAudioPage(kSerial, audioSequence, 0, 50000));
+        return BytesOf(pages);
+    });
+    // An HTML page, a trickle of bytes, pages of a chain begun elsewhere.
+    const std::string html = "<html><body>Please log in to the network</body></html>";
+    ServerOf portal([](TimePoint) { return 200L; }, [&](TimePoint, bool* closed) {
+        *closed = false;
+        return OggBytes(html.begin(), html.end());
+    });
+    ServerOf trickle([](TimePoint) { return 200L; }, [](TimePoint, bool* closed) {
+        *closed = false;
+        return OggBytes{'O'};
+    });
+    std::uint32_t strayed = 0;
+    ServerOf stray([](TimePoint) { return 200L; }, [&](TimePoint, bool* closed) {
+        *closed = false;
+        ++strayed;
+        return BytesOf({VorbisAudioPage(kSerial + 1, strayed + 100, strayed * 22050)});
+    });
+
+    const struct {
+        const char* what;
+        ScriptedServer* server;
+        bool engineReads;
+        bool pageless;
+    } cases[] = {
+        {"endless header pages", &endlessHeaders, true, true},
+        {"endless audio to a paused engine", &flood, false, false},
+        {"a captive portal's page", &portal, true, true},
+        {"a trickle of one byte", &trickle, true, true},
+        {"pages of a chain begun elsewhere", &stray, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(c.server);
+        cached(rig);
+        rig.engineReads = c.engineReads;
+        rig.Run(60s, 100ms);
+        EXPECT_LE(rig.heldMost, 3u << 20) << "memory grew without bound";
+        if (!c.pageless)
+            continue;
+        const std::optional<TimePoint> toCache = rig.FirstChange(true);
+        ASSERT_TRUE(toCache.has_value()) << "silence instead of the cache";
+        EXPECT_LE(Since(*toCache, TimePoint() + 1000h), 2200ms);
+        EXPECT_GE(Since(rig.lastEngineBytesAt, TimePoint() + 1000h), 55s) << "the cache stopped playing";
+        // Each connection given up after 5 s without audio, then asked again
+        // at the outage's pace: 300 ms, 1, 2, 3, 5 s...
+        EXPECT_GE(rig.requests.size(), 4u);
+        EXPECT_LE(rig.requests.size(), 10u);
+    }
+}
+
+// A new chain in the middle of the stream (the source restarted) reaches the
+// engine as a new chain with its own headers; the same chain sent again on a
+// new connection is not repeated, and the pages it had already are skipped.
+TEST(StreamSessionTest, ANewChainIsPassedOnAndARepeatedBurstIsTakenOnce)
+{
+    const TimePoint origin = TimePoint() + 1000h - 60s;
+    LiveChannel first(origin, 500ms, 0ms, 10s);
+    std::optional<std::vector<OggPage>> second;
+    int connection = 0;
+    std::uint32_t nextSequence = 2;
+    ServerOf server(
+        [&](TimePoint now) {
+            ++connection;
+            return first.Answer(now);
+        },
+        [&](TimePoint now, bool* closed) {
+            if (connection < 3)
+                return first.Bytes(now, closed);
+            // The third connection: a new source with other headers.
+            *closed = false;
+            std::vector<OggPage> pages;
+            if (nextSequence == 2)
+                pages = VorbisHeaderPages(kSerial + 5, kRate, 9);
+            pages.push_back(VorbisAudioPage(kSerial + 5, nextSequence, (nextSequence - 1) * 22050));
+            ++nextSequence;
+            return BytesOf(pages);
+        });
+    Rig rig(&server);
+    rig.Run(20s);
+    // The connection ends; the next one sends its 10 s burst again.
+    rig.open = false;
+    rig.session->Ended(StreamSession::End::Failed, rig.now);
+    rig.Run(20s);
+    rig.open = false;
+    rig.session->Ended(StreamSession::End::Failed, rig.now);
+    rig.Run(10s);
+    ASSERT_EQ(connection, 3);
+
+    const std::vector<OggPage> pages = PagesOf(rig.engineBytes);
+    int chains = 0;
+    std::vector<std::uint32_t> firstChain;
+    for (const OggPage& page : pages) {
+        chains += page.IsFirst() ? 1 : 0;
+        if (chains == 1 && page.Granule() > 0)
+            firstChain.push_back(AudioMark(page));
+    }
+    EXPECT_EQ(chains, 2) << "the reconnect began a chain, or the new source did not";
+    // Every page of the first source once, in order: 10 s of burst and 40 s live.
+    EXPECT_GE(firstChain.size(), 95u);
+    for (std::size_t i = 1; i < firstChain.size(); ++i)
+        ASSERT_EQ(firstChain[i], firstChain[i - 1] + 1) << "a page played twice or lost, at " << i;
+}
