@@ -24,6 +24,21 @@ void CacheUseChangedCallback(bool onCache, void* userData)
     static_cast<CQuorvaneDlg*>(userData)->PostMessage(WM_CACHE_USE_CHANGED, onCache ? 1 : 0);
 }
 
+void LoginRefusedForGoodCallback(void* userData)
+{
+    static_cast<CQuorvaneDlg*>(userData)->PostMessage(WM_LOGIN_REFUSED_FOR_GOOD);
+}
+
+// The subscription has ended: the cache played on for a day and stops now,
+// and the subscriber is told once, with the same box as a failed start.
+LRESULT CQuorvaneDlg::OnLoginRefusedForGood(WPARAM, LPARAM)
+{
+    OnBnClickedStop();
+    SetWindowTextW(m_strTitle);
+    AfxMessageBox(kPlaybackError, MB_OK | MB_ICONERROR);
+    return 0;
+}
+
 // The title says so while the music comes from the cache; no box.
 LRESULT CQuorvaneDlg::OnCacheUseChanged(WPARAM wParam, LPARAM)
 {

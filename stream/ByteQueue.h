@@ -14,7 +14,9 @@
 // or opened the stream anew.
 class ByteQueue {
 public:
-    explicit ByteQueue(std::size_t capacity = 64u << 10) : m_capacity(capacity) {}
+    // Little more than one read of the engine's: whatever is queued here
+    // plays before a switch between server and cache is heard.
+    explicit ByteQueue(std::size_t capacity = 8u << 10) : m_capacity(capacity) {}
 
     // Called on the engine's thread, outside the lock, when the session
     // should look again; set before the engine opens the stream.

@@ -221,4 +221,5 @@ void SessionThread::Run(StreamRequest request, std::shared_ptr<ChannelCache> cac
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(timeout), nullptr);
     }
     transfer.reset();
+    session.Close();
 }

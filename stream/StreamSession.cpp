@@ -10,6 +10,12 @@ using Duration = StreamTimings::Duration;
 // Splicer steps over a cache whose pages would give nothing: no use.
 constexpr int kMostCachePagesPerFill = 256;
 
+std::uint32_t PageChecksum(const OggPage& page)
+{
+    const std::uint8_t* field = page.Bytes().data() + 22;
+    return field[0] | (field[1] << 8) | (field[2] << 16) | (static_cast<std::uint32_t>(field[3]) << 24);
+}
+
 bool SameChain(const OggChain& a, const OggChain& b)
 {
     return a.serial == b.serial && a.decodingKey == b.decodingKey;
@@ -86,23 +92,26 @@ void StreamSession::Accept(OggPage page, const PageTagger::Tag& tag, TimePoint n
             m_lastGranule = -1;
         }
     }
+    const RecentPage recent{page.Sequence(), PageChecksum(page)};
     if (m_catchingUp) {
-        // What the server sends again on connecting, and already had.
-        if (page.Sequence() <= m_acceptedSequence)
+        // What the server sends again on connecting, and already came.
+        if (std::find(m_recent.begin(), m_recent.end(), recent) != m_recent.end())
             return;
         m_catchingUp = false;
-        if (page.Sequence() != m_acceptedSequence + 1) {
+        // The engine is given a splice all the same: it may have played the
+        // cache meanwhile.
+        if (page.Sequence() != m_acceptedSequence + 1)
             m_cache->Break();
-            m_nextJumps = true;
-        } else {
-            m_nextJumps = false; // it follows on exactly
-        }
     }
+    m_recent.push_back(recent);
+    if (m_recent.size() > kRecentPages)
+        m_recent.pop_front();
+    // The stream's own page interval, from the time its pages cover: only
+    // from one page to the next, never across pages left out.
+    const bool follows = page.Sequence() == m_acceptedSequence + 1 && !m_nextJumps;
     m_acceptedSequence = page.Sequence();
-
-    // The stream's own page interval, from the time its pages cover.
     const std::int64_t granule = page.Granule();
-    if (granule > 0 && m_lastGranule >= 0 && granule > m_lastGranule && chain.sampleRate > 0) {
+    if (follows && granule > 0 && m_lastGranule >= 0 && granule > m_lastGranule && chain.sampleRate > 0) {
         const std::uint64_t step = static_cast<std::uint64_t>(granule) - static_cast<std::uint64_t>(m_lastGranule);
         const std::uint64_t ms = step / chain.sampleRate * 1000 + step % chain.sampleRate * 1000 / chain.sampleRate;
         m_pageInterval = Duration(static_cast<Duration::rep>(
@@ -239,6 +248,14 @@ void StreamSession::ScheduleRetry(TimePoint now, End end)
     m_nextAttempt = now + delay;
 }
 
+void StreamSession::Close()
+{
+    m_connected = false;
+    m_finished = true;
+    SetLive(false);
+    SetOnCache(false);
+}
+
 void StreamSession::SetLive(bool live)
 {
     if (m_live == live)
@@ -270,6 +287,18 @@ void StreamSession::SetOnCache(bool onCache)
             }
             m_pendingBytes -= it->page.Size();
             it = std::make_reverse_iterator(m_pending.erase(std::next(it).base()));
+        }
+        // A new chain among them: the engine goes over at its headers, not
+        // into the last moments of the chain before it.
+        auto chainStart = std::find_if(m_pending.rbegin(), m_pending.rend(), [](const Entry& e) { return e.header; });
+        while (chainStart != m_pending.rend() && std::next(chainStart) != m_pending.rend() &&
+               std::next(chainStart)->header)
+            ++chainStart;
+        if (chainStart != m_pending.rend()) {
+            const auto first = std::prev(chainStart.base());
+            for (auto it = m_pending.begin(); it != first; ++it)
+                m_pendingBytes -= it->page.Size();
+            m_pending.erase(m_pending.begin(), first);
         }
         if (!m_pending.empty())
             m_pending.front().jump = true;

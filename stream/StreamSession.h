@@ -53,6 +53,8 @@ public:
     // Moves what the engine can take into its queue and chooses between the
     // server and the cache; call after every event and at NextDeadline.
     void Pump(TimePoint now);
+    // Playing ends (stop, or another channel): neither cache nor server plays.
+    void Close();
     // When something changes with no event; TimePoint::max() for never.
     TimePoint NextDeadline(TimePoint now) const;
 
@@ -104,6 +106,17 @@ private:
     std::shared_ptr<const OggChain> m_acceptedChain;
     std::uint32_t m_acceptedSequence = 0;
     bool m_catchingUp = false;
+    // The audio pages taken last, by sequence number and checksum.
+    struct RecentPage {
+        std::uint32_t sequence;
+        std::uint32_t checksum;
+        bool operator==(const RecentPage& other) const
+        {
+            return sequence == other.sequence && checksum == other.checksum;
+        }
+    };
+    static constexpr std::size_t kRecentPages = 512;
+    std::deque<RecentPage> m_recent;
     bool m_nextJumps = false;
 
     TimePoint m_startedAt{};

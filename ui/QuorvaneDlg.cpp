@@ -62,6 +62,7 @@ BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialogEx)
     ON_WM_HSCROLL()
     ON_NOTIFY(NM_DBLCLK, IDC_CHANNEL_LIST, &CQuorvaneDlg::OnDblclkChannelList)
     ON_MESSAGE(WM_CACHE_USE_CHANGED, &CQuorvaneDlg::OnCacheUseChanged)
+    ON_MESSAGE(WM_LOGIN_REFUSED_FOR_GOOD, &CQuorvaneDlg::OnLoginRefusedForGood)
     ON_WM_INITMENU()
     ON_MESSAGE(WM_PLAY_ON_START, &CQuorvaneDlg::OnPlayOnStart)
 END_MESSAGE_MAP()
@@ -87,6 +88,7 @@ BOOL CQuorvaneDlg::OnInitDialog()
     m_player->AttachTimeChanged(TimeChangedCallback, this);
     GetWindowTextW(m_strTitle);
     m_player->AttachCacheUseChanged(CacheUseChangedCallback, this);
+    m_player->AttachRefusedForGood(LoginRefusedForGoodCallback, this);
     LoadChannelCatalogue();
     LayoutControls();
     RestoreSelectedChannel();

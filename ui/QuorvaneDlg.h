@@ -18,6 +18,9 @@ constexpr const char* kDesktopName = "quorvane";
 constexpr UINT WM_CACHE_USE_CHANGED = WM_APP + 1;
 // Posted while the window opens when the remembered channel is to play at once.
 constexpr UINT WM_PLAY_ON_START = WM_APP + 2;
+// Posted from the stream's thread when the server has refused the login for
+// longer than it may and playing has ended.
+constexpr UINT WM_LOGIN_REFUSED_FOR_GOOD = WM_APP + 3;
 
 class CQuorvaneDlg : public CDialogEx, public MediaControlsHandler {
 public:
@@ -85,6 +88,7 @@ protected:
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnDblclkChannelList(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg LRESULT OnCacheUseChanged(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnLoginRefusedForGood(WPARAM wParam, LPARAM lParam);
     afx_msg void OnInitMenu(CMenu* pMenu);
     afx_msg LRESULT OnPlayOnStart(WPARAM wParam, LPARAM lParam);
 
@@ -114,3 +118,5 @@ protected:
 void TimeChangedCallback(const libvlc_event_t* event, void* userData);
 // Attached to the player's switches between server and cache; runs on the engine's thread.
 void CacheUseChangedCallback(bool onCache, void* userData);
+// Attached to the player's end of playing for a login refused for good; runs on the stream's thread.
+void LoginRefusedForGoodCallback(void* userData);

@@ -391,6 +391,26 @@ TEST_F(StreamPlayerTest, NowPlayingFollowsTheTitleTheStreamCarries)
     player.Stop();
 }
 
+// A title is the stream's to choose: what reaches the desktop has no control
+// characters and no more than 256 characters, however long it was.
+TEST_F(StreamPlayerTest, NowPlayingIsCleanedAndBounded)
+{
+    const std::string path = testing::TempDir() + "long-title.ogg";
+    const std::string source = s_server->directory() + "/audio/pub2.ogg";
+    const std::string title = "Line\x01One\nTwo\x1b[0m" + std::string(5000, 'x');
+    const CommandResult tagged =
+        RunCommand({"vorbiscomment", "-w", "-t", "TITLE=" + title, source, path}, CommandOptions().ErrorsIntoOutput());
+    ASSERT_EQ(tagged.status, 0) << tagged.output;
+    FileServer server(FileContents(path));
+    StreamPlayer player;
+    player.Open(("http://127.0.0.1:" + std::to_string(server.port()) + "/long.ogg").c_str());
+    player.Play();
+    const std::string expected = "LineOne Two[0m" + std::string(256 - 14, 'x');
+    EXPECT_TRUE(PollUntil([&] { return player.NowPlaying() == expected; }, 8000ms))
+        << "now playing (" << player.NowPlaying().size() << " bytes): \"" << player.NowPlaying().substr(0, 40) << "\"";
+    player.Stop();
+}
+
 // Whatever the engine names a media by is made from its address: it never
 // becomes the title, least of all with the credentials in it.
 TEST_F(StreamPlayerTest, NowPlayingNeverRepeatsTheAddress)

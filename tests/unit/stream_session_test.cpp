@@ -239,12 +239,13 @@ TEST(StreamSessionTest, TheCacheStandsInOnlyForAServerThatIsGoneAndLiveReturnsAf
         const char* what;
         Duration interval;
         Duration clump;
-        bool down; // the server goes away 30 s in, for 20 s
+        int drops; // the server goes away for 20 s at 30 s, and again at 75 s
     } cases[] = {
-        {"steady pages, then a drop", 500ms, 0ms, true},
-        {"clumps of 1.5 s", 250ms, 1500ms, false},
-        {"a page every 4 s (a low bit rate)", 4000ms, 0ms, false},
-        {"a page every 4 s, then a drop", 4000ms, 0ms, true},
+        {"steady pages, then a drop", 500ms, 0ms, 1},
+        {"steady pages, dropped twice", 500ms, 0ms, 2},
+        {"clumps of 1.5 s", 250ms, 1500ms, 0},
+        {"a page every 4 s (a low bit rate)", 4000ms, 0ms, 0},
+        {"a page every 4 s, then a drop", 4000ms, 0ms, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,30 +254,35 @@ TEST(StreamSessionTest, TheCacheStandsInOnlyForAServerThatIsGoneAndLiveReturnsAf
         // several pages of many seconds.
         LiveChannel server(origin, c.interval, c.clump, std::max<Duration>(4s, c.interval * 3));
         Rig rig(&server);
-        const TimePoint downAt = rig.now + 30s;
-        if (c.down)
-            server.Down(downAt, downAt + 20s);
-        rig.Run(75s);
+        std::vector<TimePoint> drops;
+        for (int drop = 0; drop < c.drops; ++drop) {
+            drops.push_back(rig.now + 30s + drop * 45s);
+            server.Down(drops.back(), drops.back() + 20s);
+        }
+        rig.Run(120s);
 
-        if (!c.down) {
+        if (drops.empty()) {
             EXPECT_TRUE(rig.cacheChanges.empty()) << "taken for gone";
             EXPECT_EQ(rig.requests.size(), 1u) << "a connection dropped that was sending";
             continue;
         }
-        const std::optional<TimePoint> toCache = rig.FirstChange(true);
-        ASSERT_TRUE(toCache.has_value()) << "the cache never played";
-        // The last page came before the drop; once the engine had it all, the
-        // server had the limit (2 s, or longer for pages further apart) to send more.
-        const Duration limit = std::max<Duration>(2000ms, c.interval + 1000ms);
-        const TimePoint lastPage = downAt - (c.interval > 500ms ? 0ms : 50ms);
-        EXPECT_GE(Since(*toCache, lastPage - c.interval), limit) << "too early";
-        EXPECT_LE(Since(*toCache, downAt), limit + 200ms) << "too late";
-
-        const std::optional<TimePoint> toLive = rig.FirstChange(false);
-        ASSERT_TRUE(toLive.has_value()) << "never back to the server";
-        EXPECT_GE(*toLive, downAt + 20s);
-        // Reconnected within the quick pace, then the 3 new pages.
-        EXPECT_LE(Since(*toLive, downAt + 20s), 5000ms + 3 * c.interval + 200ms);
+        ASSERT_EQ(rig.cacheChanges.size(), 2 * drops.size());
+        for (std::size_t drop = 0; drop < drops.size(); ++drop) {
+            SCOPED_TRACE("drop " + std::to_string(drop + 1));
+            const TimePoint downAt = drops[drop];
+            const auto& toCache = rig.cacheChanges[2 * drop];
+            const auto& toLive = rig.cacheChanges[2 * drop + 1];
+            ASSERT_TRUE(toCache.second && !toLive.second);
+            // The last page came just before the drop; once the engine had it
+            // all, the server had the limit (2 s, or longer for pages further
+            // apart) to send more.
+            const Duration limit = std::max<Duration>(2000ms, c.interval + 1000ms);
+            EXPECT_GE(Since(toCache.first, downAt - c.interval), limit) << "too early";
+            EXPECT_LE(Since(toCache.first, downAt), limit + 200ms) << "too late";
+            // Reconnected within the quick pace, then the 3 new pages.
+            EXPECT_GE(toLive.first, downAt + 20s);
+            EXPECT_LE(Since(toLive.first, downAt + 20s), 5000ms + 3 * c.interval + 200ms);
+        }
     }
 }
 
