@@ -85,12 +85,7 @@ StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions, const StreamTimings
                            std::shared_ptr<StreamClock> clock)
     : m_timings(std::make_shared<const StreamTimings>(timings)), m_clock(std::move(clock))
 {
-    SegmentStore::Limits limits;
-    limits.maxBytes = cacheOptions.maxBytes;
-    limits.segmentBytes = cacheOptions.segmentBytes;
-    // A cache folder that cannot be used leaves the cache in memory.
-    m_store = SegmentStore::Open(
-        cacheOptions.folder.empty() ? UserCachePath("Quorvane") : cacheOptions.folder, limits);
+    m_cacheOptions = cacheOptions;
 
     m_instance = libvlc_new(static_cast<int>(std::size(kEngineArguments)), kEngineArguments);
     if (!m_instance)
@@ -300,14 +295,30 @@ std::size_t StreamPlayer::CacheBytes() const
 
 void StreamPlayer::FlushCache()
 {
-    if (m_store)
+    if (Store())
         m_store->Flush();
+}
+
+// The cache folder is opened, and its earlier runs' segments scanned, at the
+// first channel opened rather than while the window is being shown.
+SegmentStore* StreamPlayer::Store() const
+{
+    if (!m_storeTried) {
+        m_storeTried = true;
+        SegmentStore::Limits limits;
+        limits.maxBytes = m_cacheOptions.maxBytes;
+        limits.segmentBytes = m_cacheOptions.segmentBytes;
+        // A cache folder that cannot be used leaves the cache in memory.
+        m_store = SegmentStore::Open(
+            m_cacheOptions.folder.empty() ? UserCachePath("Quorvane") : m_cacheOptions.folder, limits);
+    }
+    return m_store.get();
 }
 
 std::shared_ptr<ChannelCache> StreamPlayer::CacheFor(const std::string& url)
 {
-    if (m_store) {
-        // The feed before ends its segment as it goes, before any page comes here.
+    if (Store()) {
+        // The session before ends its segment as it goes, before any page comes here.
         const std::string channel = SegmentStore::ChannelName(url);
         if (m_store->OpenChannel(channel))
             return std::make_shared<DiskPageCache>(m_store, channel);

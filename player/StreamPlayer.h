@@ -65,7 +65,7 @@ public:
     // What the cache holds of the channel opened last.
     std::size_t CacheBytes() const;
     // Whether the cache is kept on disk (else, in memory only).
-    bool CacheOnDisk() const { return m_store != nullptr; }
+    bool CacheOnDisk() const { return Store() != nullptr; }
     // Waits until what the cache has been given is on disk.
     void FlushCache();
 
@@ -102,7 +102,10 @@ private:
     const std::shared_ptr<const StreamTimings> m_timings;
     const std::shared_ptr<StreamClock> m_clock;
     std::unique_ptr<PlaybackSession> m_session;
-    std::shared_ptr<SegmentStore> m_store;
+    SegmentStore* Store() const;
+    CacheOptions m_cacheOptions;
+    mutable bool m_storeTried = false;
+    mutable std::shared_ptr<SegmentStore> m_store;
     std::list<std::pair<std::string, std::shared_ptr<ChannelCache>>> m_caches;
     void (*m_cacheUseChanged)(bool, void*) = nullptr;
     void* m_cacheUseData = nullptr;
