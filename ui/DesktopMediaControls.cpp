@@ -28,6 +28,16 @@ void CQuorvaneDlg::AnnounceMediaState()
         m_mediaControls->Refresh();
 }
 
+// The selection is what play would start and where next and previous lead:
+// the desktop hears of a row clicked or reached with the keys at once.
+void CQuorvaneDlg::OnItemchangedChannelList(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
+    if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
+        AnnounceMediaState();
+    *pResult = 0;
+}
+
 void CQuorvaneDlg::OnMediaRaise()
 {
     ::SetForegroundWindow(m_hWnd);

@@ -13,7 +13,8 @@ CQuorvaneDlg::CQuorvaneDlg(CWnd* /*pParent*/)
       m_bPlayOnStart(FALSE),
       m_mediaControls(nullptr),
       m_mediaStatus(MediaState::Status::Stopped),
-      m_mediaChannel(-1)
+      m_mediaChannel(-1),
+      m_bPainted(false)
 {
     m_hIcon = ::LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
@@ -61,9 +62,11 @@ BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialogEx)
     ON_WM_TIMER()
     ON_WM_HSCROLL()
     ON_NOTIFY(NM_DBLCLK, IDC_CHANNEL_LIST, &CQuorvaneDlg::OnDblclkChannelList)
+    ON_NOTIFY(LVN_ITEMCHANGED, IDC_CHANNEL_LIST, &CQuorvaneDlg::OnItemchangedChannelList)
     ON_MESSAGE(WM_CACHE_USE_CHANGED, &CQuorvaneDlg::OnCacheUseChanged)
     ON_WM_INITMENU()
     ON_MESSAGE(WM_PLAY_ON_START, &CQuorvaneDlg::OnPlayOnStart)
+    ON_MESSAGE(WM_WINDOW_PAINTED, &CQuorvaneDlg::OnWindowPainted)
 END_MESSAGE_MAP()
 
 BOOL CQuorvaneDlg::OnInitDialog()
@@ -129,6 +132,18 @@ void CQuorvaneDlg::OnPaint()
     } else {
         CDialogEx::OnPaint();
     }
+    if (!m_bPainted) {
+        m_bPainted = true;
+        PostMessage(WM_WINDOW_PAINTED);
+    }
+}
+
+// The engine takes long to load its plug-ins: made once the window is on the
+// screen (a press of play before that makes it at once).
+LRESULT CQuorvaneDlg::OnWindowPainted(WPARAM, LPARAM)
+{
+    m_player->StartEngine();
+    return 0;
 }
 
 HCURSOR CQuorvaneDlg::OnQueryDragIcon()

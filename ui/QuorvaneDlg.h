@@ -18,6 +18,8 @@ constexpr const char* kDesktopName = "quorvane";
 constexpr UINT WM_CACHE_USE_CHANGED = WM_APP + 1;
 // Posted while the window opens when the remembered channel is to play at once.
 constexpr UINT WM_PLAY_ON_START = WM_APP + 2;
+// Posted after the window's first picture: the engine starts then, out of its way.
+constexpr UINT WM_WINDOW_PAINTED = WM_APP + 3;
 
 class CQuorvaneDlg : public CDialogEx, public MediaControlsHandler {
 public:
@@ -52,6 +54,8 @@ public:
     // What the transport buttons last did, for the desktop: the engine is not asked.
     MediaState::Status m_mediaStatus;
     int m_mediaChannel;
+    // Whether the window has been painted once, so WM_WINDOW_PAINTED went out.
+    bool m_bPainted;
 
     void OnMediaRaise() override;
     void OnMediaQuit() override;
@@ -84,9 +88,11 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnDblclkChannelList(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnItemchangedChannelList(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg LRESULT OnCacheUseChanged(WPARAM wParam, LPARAM lParam);
     afx_msg void OnInitMenu(CMenu* pMenu);
     afx_msg LRESULT OnPlayOnStart(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnWindowPainted(WPARAM wParam, LPARAM lParam);
 
     void LoadChannelCatalogue();
     void LoadSettings();
