@@ -1,6 +1,7 @@
 // The desktop's media controls: the main window driven by a real MPRIS client
 // (playerctl) over a private session bus, playing from the real stream server.
 #include "platform/Resources.h"
+#include "platform/detail/WindowQt.h"
 #include "tests/support/ChannelServer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
@@ -409,6 +410,50 @@ TEST_F(MediaControlsTest, NextAndPreviousAreOfferedAsTheSelectionAllows)
                 EXPECT_EQ(dlg.m_player->Address(), "");
                 EXPECT_EQ(Playerctl("status"), "Stopped");
             }
+            dlg.EndDialog(IDCANCEL);
+        },
+        60000);
+}
+
+// What the window tells the media controls, as they ask for it.
+class AskedQuorvaneDlg : public TestableQuorvaneDlg {
+public:
+    int asked = 0;
+    MediaState last;
+    MediaState MediaStateNow() override
+    {
+        last = CQuorvaneDlg::MediaStateNow();
+        ++asked;
+        return last;
+    }
+};
+
+// A row clicked with the mouse or reached with the keys reaches the desktop
+// in the same step, through the list's notification: no timer is waited for.
+TEST_F(MediaControlsTest, ARowClickedIsAnnouncedAtOnce)
+{
+    AskedQuorvaneDlg dlg;
+    RunModal(
+        dlg,
+        [&] {
+            ASSERT_NE(dlg.m_mediaControls, nullptr);
+            ASSERT_FALSE(dlg.m_mediaControls->BusName().empty()) << "not on the bus";
+            CListCtrl& list = dlg.m_channelList;
+            CRect row;
+            ASSERT_TRUE(list.GetItemRect(4, &row, LVIR_BOUNDS));
+            const QRect client = platform::detail::ClientRectInWidget(list.m_hWnd);
+            const int before = dlg.asked;
+            Click(WidgetOf(list.m_hWnd), QPoint((row.left + row.right) / 2, (row.top + row.bottom) / 2) + client.topLeft());
+            ASSERT_EQ(SelectedItem(list), 4);
+            EXPECT_GT(dlg.asked, before);
+            EXPECT_EQ(dlg.last.track, 4);
+            EXPECT_TRUE(dlg.last.canGoPrevious);
+
+            const int beforeKey = dlg.asked;
+            PressKey(WidgetOf(list.m_hWnd), Qt::Key_Down);
+            ASSERT_EQ(SelectedItem(list), 5);
+            EXPECT_GT(dlg.asked, beforeKey);
+            EXPECT_EQ(dlg.last.track, 5);
             dlg.EndDialog(IDCANCEL);
         },
         60000);
