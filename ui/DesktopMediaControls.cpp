@@ -18,8 +18,12 @@ void NowPlayingChanged(void* userData)
 
 void CQuorvaneDlg::PublishMediaControls()
 {
+    if (m_mediaControls)
+        return;
     m_mediaControls = new MediaControls(kDesktopName, u"Quorvane", kDesktopName, *this);
     m_player->AttachNowPlayingChanged(NowPlayingChanged, m_mediaControls);
+    // A channel may play by now: a title it brought before the line above is told too.
+    m_mediaControls->Refresh();
 }
 
 void CQuorvaneDlg::AnnounceMediaState()

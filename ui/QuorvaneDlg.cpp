@@ -93,7 +93,6 @@ BOOL CQuorvaneDlg::OnInitDialog()
     LoadChannelCatalogue();
     LayoutControls();
     RestoreSelectedChannel();
-    PublishMediaControls();
     // Played once the window is up, as a press of play would.
     if (PlaysOnStart())
         PostMessage(WM_PLAY_ON_START);
@@ -138,10 +137,13 @@ void CQuorvaneDlg::OnPaint()
     }
 }
 
-// The engine takes long to load its plug-ins: made once the window is on the
-// screen (a press of play before that makes it at once).
+// Out of the way of the window's first picture: the desktop's media controls,
+// which ask the window for its state as they go on the bus, then the engine,
+// which takes long to load its plug-ins (a press of play before that makes it
+// at once).
 LRESULT CQuorvaneDlg::OnWindowPainted(WPARAM, LPARAM)
 {
+    PublishMediaControls();
     m_player->StartEngine();
     return 0;
 }

@@ -18,7 +18,8 @@ constexpr const char* kDesktopName = "quorvane";
 constexpr UINT WM_CACHE_USE_CHANGED = WM_APP + 1;
 // Posted while the window opens when the remembered channel is to play at once.
 constexpr UINT WM_PLAY_ON_START = WM_APP + 2;
-// Posted after the window's first picture: the engine starts then, out of its way.
+// Posted after the window's first picture: the media controls go on the bus
+// and the engine starts then, out of its way.
 constexpr UINT WM_WINDOW_PAINTED = WM_APP + 3;
 
 class CQuorvaneDlg : public CDialogEx, public MediaControlsHandler {
