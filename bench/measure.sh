@@ -47,7 +47,7 @@ prepare_home() {
 
 if [ ! -x "$WORK/bin/Quorvane" ]; then
   mkdir -p "$WORK/bin" "$WORK/logs"
-  cp "$BENCH_BUILD/Quorvane" "$BENCH_BUILD/timechange-probe.so" "$WORK/bin/"
+  cp "$BENCH_BUILD/Quorvane" "$BENCH_BUILD/timechange-probe.so" "$BENCH_BUILD/empty-window" "$WORK/bin/"
   chmod 755 "$WORK/bin" "$WORK/bin/"*
 fi
 
@@ -57,12 +57,13 @@ command_of() {
   home="$(home_of "$1")"
   case "$1" in
     ours) echo "$WORK/bin/Quorvane" ;;
+    floor) echo "$WORK/bin/empty-window" ;;
     vlc) echo "vlc --no-qt-privacy-ask --keystore=file_plaintext --keystore-file=$home/keystore" ;;
     cvlc) echo "cvlc --keystore=file_plaintext --keystore-file=$home/keystore" ;;
   esac
 }
 
-window_pattern() { case "$1" in ours) echo '^Quorvane$' ;; vlc) echo 'VLC media player$' ;; esac; }
+window_pattern() { case "$1" in ours) echo '^Quorvane$' ;; floor) echo '^Quorvane floor$' ;; vlc) echo 'VLC media player$' ;; esac; }
 
 # launch NAME [VAR=value...] [-- extra arguments]: starts the program in the
 # background (LAUNCHED_PID) with its output in the logs folder.
@@ -184,6 +185,8 @@ sink_inputs() {
     pactl list short sink-inputs 2>/dev/null | grep -c . || true
 }
 
+# Of the window thread (the process's first thread), voluntary and not.
+context_switches() { awk '$1 ~ /ctxt_switches:$/ { s += $2 } END { print s + 0 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 status_kib() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
@@ -403,6 +406,29 @@ measure_switches() {
   stop_program "$pid"
 }
 
+# --- 5. idle: the window open, nothing playing, nobody touching it --------------
+
+measure_idle() {
+  local pid c0 c1 t0 t1 idle_seconds=20
+  note "idle: ${idle_seconds} s with the window open and nothing playing"
+  launch ours
+  pid=$LAUNCHED_PID
+  if ! wait_window ours "$pid" >/dev/null; then
+    stop_program "$pid"
+    return 0
+  fi
+  # The engine starts after the first picture; idle begins once it has.
+  sleep 3
+  c0="$(context_switches "$pid")" t0="$(cpu_ticks "$pid")"
+  sleep "$idle_seconds"
+  c1="$(context_switches "$pid")" t1="$(cpu_ticks "$pid")"
+  record idle_switches "$((c1 - c0))"
+  record idle_ticks "$((t1 - t0))"
+  record idle_rss_kib "$(status_kib "$pid" VmRSS)"
+  stop_program "$pid"
+  wait_no_window ours
+}
+
 # --- report -------------------------------------------------------------------
 
 get() { awk -F= -v k="$1" '$1 == k { v = $2 } END { print (v == "" ? "n/a" : v) }' "$RESULTS"; }
@@ -420,6 +446,9 @@ report() {
   local s_o s_v
   s_o="$(get start_ours_ms)" s_v="$(get start_vlc_ms)"
   row "Start to window shown, ms (median of $START_RUNS)" "$s_o" "-" "$s_v" "-" "$(ratio "$s_o" "$s_v")"
+  local s_f
+  s_o="$(get start_ours_ms)" s_f="$(get start_floor_ms)"
+  row "  empty Qt window (the floor), ms; ours/floor" "$s_f" "-" "-" "-" "$(ratio "$s_o" "$s_f")"
   s_o="$(get start_ours_hyperfine_ms)" s_v="$(get start_vlc_hyperfine_ms)"
   row "  same, hyperfine median incl. kill, ms" "$s_o" "-" "$s_v" "-" "$(ratio "$s_o" "$s_v")"
   local c_o c_c
@@ -439,6 +468,8 @@ report() {
   growth="$(awk -v a="$r0" -v b="$r1" 'BEGIN { if (a ~ /^[0-9]+$/ && b ~ /^[0-9]+$/) printf "%+.1f", (b - a) / 1024; else print "n/a" }')"
   row "RSS growth over $SWITCHES channel switches, MiB" "$growth" "-" "-" "-" "-"
   echo
+  echo "Idle 20 s, window open, nothing playing: $(get idle_switches) context switches of the window thread," \
+    "$(get idle_ticks) CPU ticks (utime+stime, $(getconf CLK_TCK)/s), RSS $(mib "$(get idle_rss_kib)") MiB."
   echo "Switches: RSS $(mib "$r0") MiB before, $(mib "$rm") MiB after $((SWITCHES / 2)), $(mib "$r1") MiB after $SWITCHES" \
     "(peak $(mib "$(get switch_hwm_kib)") MiB); $(get switch_plays) starts, $(get switch_failed) without a time change within 10 s."
   echo "Playback check (listeners on $MOUNT at the end of each ${PLAY_SECONDS} s run): ours $(get play_ours_listeners)," \
@@ -448,8 +479,10 @@ report() {
   echo "Ratios below 1 mean Quorvane is faster or smaller. Figures vary from run to run; nothing here is a pass mark."
 }
 
+measure_start floor
 measure_start ours
 measure_start vlc
+measure_idle
 locate_controls
 measure_click
 measure_playback ours

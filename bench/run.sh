@@ -73,6 +73,8 @@ echo "bench: building the player in $BUILD" >&2
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD" -j2 --target Quorvane >/dev/null
 gcc -O2 -Wall -Wextra -shared -fPIC -o "$BUILD/timechange-probe.so" tests/support/timechange-probe.c -ldl
+# The floor: an empty Qt window, measured in the same run as the player.
+g++ -O2 -std=c++17 -fPIC -o "$BUILD/empty-window" bench/empty-window.cpp $(pkg-config --cflags --libs Qt6Widgets)
 
 if [ "$(id -u)" -eq 0 ] && unshare --net true 2>/dev/null; then
   exec unshare --net bash "$ROOT/bench/run.sh" --in-private-network

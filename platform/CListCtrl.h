@@ -97,6 +97,24 @@ struct NMITEMACTIVATE {
 };
 using LPNMITEMACTIVATE = NMITEMACTIVATE*;
 
+// Notifications of the list view (WM_NOTIFY codes).
+constexpr UINT LVN_FIRST = 0u - 100u;
+constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
+
+// LVN_ITEMCHANGED: the row whose state changed, its states before and after
+// (LVIS_SELECTED, LVIS_FOCUSED) and what changed (LVIF_STATE).
+struct NMLISTVIEW {
+    NMHDR hdr;
+    int iItem;
+    int iSubItem;
+    UINT uNewState;
+    UINT uOldState;
+    UINT uChanged;
+    POINT ptAction;
+    LPARAM lParam;
+};
+using LPNMLISTVIEW = NMLISTVIEW*;
+
 // Where an iteration over the selected items stands (GetFirstSelectedItemPosition).
 struct ListPositionTag;
 using POSITION = ListPositionTag*;

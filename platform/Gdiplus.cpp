@@ -3,8 +3,11 @@
 #include "platform/detail/GdiplusTracking.h"
 #include "platform/detail/GlobalMemoryTracking.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColorSpace>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 
 #include <cmath>
@@ -15,9 +18,18 @@
 
 namespace platform::detail {
 
+// A picture from a stream whose decoder can shrink while it decodes (JPEG)
+// is decoded when its pixels are first needed: drawn into a smaller bitmap,
+// it is decoded straight at that size and never in full.
 struct ImageData {
-    QImage image;                // null when the object holds no picture
+    QImage image;                // null when the object holds no picture or is not decoded yet
     IStream* source = nullptr;   // kept referenced, as the library reads lazily
+    bool useIcm = false;
+    bool pending = false;        // the stream's picture is still to be decoded
+    QSize pendingSize;           // its size, from its header, while pending
+
+    QSize Size() const { return pending ? pendingSize : image.size(); }
+    bool HasPicture() const { return pending || !image.isNull(); }
 };
 
 namespace {
@@ -25,7 +37,75 @@ int g_startups = 0;
 ULONG_PTR g_nextToken = 1;
 int g_liveBitmaps = 0;
 ShutdownRecord g_lastShutdown;
+long long g_decodedPixels = 0;
+
+// The stream's bytes, not copied; empty when the stream has none to give.
+QByteArray BytesOf(IStream* stream)
+{
+    const BYTE* bytes = nullptr;
+    std::size_t size = 0;
+    if (!StreamBytes(stream, &bytes, &size))
+        return QByteArray();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
+}
+
+// The picture's size read from its header, when its decoder can decode it
+// at a smaller size; invalid otherwise.
+QSize SizeIfShrinkable(IStream* stream)
+{
+    QByteArray data = BytesOf(stream);
+    QBuffer buffer(&data);
+    QImageReader header(&buffer);
+    const QSize natural = header.size();
+    if (!header.supportsOption(QImageIOHandler::ScaledSize) || !natural.isValid() || natural.isEmpty())
+        return QSize();
+    return natural;
+}
+
+// The stream's picture; at the given size when one is given. Null when the
+// bytes do not decode.
+QImage Decode(IStream* stream, bool useIcm, QSize scaledSize = QSize())
+{
+    QByteArray data = BytesOf(stream);
+    QBuffer buffer(&data);
+    QImageReader reader(&buffer);
+    if (scaledSize.isValid())
+        reader.setScaledSize(scaledSize);
+    QImage image = reader.read();
+    if (useIcm && !image.isNull() && image.colorSpace().isValid())
+        image.convertToColorSpace(QColorSpace::SRgb);
+    g_decodedPixels += static_cast<long long>(image.width()) * image.height();
+    return image;
+}
+
+// The picture in full, decoded now if it was not yet. A picture whose header
+// read well but whose body does not decode becomes an object without one.
+const QImage& Pixels(ImageData& data)
+{
+    if (data.pending) {
+        data.pending = false;
+        data.image = Decode(data.source, data.useIcm);
+    }
+    return data.image;
+}
+
+// The picture to be drawn into a bitmap at that size: a pending one decoded
+// at that size when smaller both ways, kept pending for other uses.
+QImage PixelsToDrawAt(ImageData& data, QSize target)
+{
+    if (data.pending && target.width() < data.pendingSize.width() && target.height() < data.pendingSize.height()) {
+        QImage scaled = Decode(data.source, data.useIcm, target);
+        if (!scaled.isNull())
+            return scaled;
+    }
+    return Pixels(data);
+}
 } // namespace
+
+long long DecodedPixelCount()
+{
+    return g_decodedPixels;
+}
 
 int LiveBitmapCount()
 {
@@ -108,20 +188,20 @@ Status Image::GetLastStatus()
 
 UINT Image::GetWidth()
 {
-    if (m_data->image.isNull()) {
+    if (!m_data->HasPicture()) {
         SetStatus(InvalidParameter);
         return 0;
     }
-    return static_cast<UINT>(m_data->image.width());
+    return static_cast<UINT>(m_data->Size().width());
 }
 
 UINT Image::GetHeight()
 {
-    if (m_data->image.isNull()) {
+    if (!m_data->HasPicture()) {
         SetStatus(InvalidParameter);
         return 0;
     }
-    return static_cast<UINT>(m_data->image.height());
+    return static_cast<UINT>(m_data->Size().height());
 }
 
 // --- Bitmap ---
@@ -138,14 +218,16 @@ Bitmap::Bitmap(IStream* stream, BOOL useIcm)
         SetStatus(InvalidParameter);
         return;
     }
-    QImage image = QImage::fromData(bytes, static_cast<int>(size));
-    if (image.isNull()) {
-        SetStatus(InvalidParameter);
-        return;
+    m_data->useIcm = useIcm;
+    m_data->pendingSize = platform::detail::SizeIfShrinkable(stream);
+    m_data->pending = m_data->pendingSize.isValid();
+    if (!m_data->pending) {
+        m_data->image = platform::detail::Decode(stream, useIcm);
+        if (m_data->image.isNull()) {
+            SetStatus(InvalidParameter);
+            return;
+        }
     }
-    if (useIcm && image.colorSpace().isValid())
-        image.convertToColorSpace(QColorSpace::SRgb);
-    m_data->image = std::move(image);
     stream->AddRef();
     m_data->source = stream;
 }
@@ -183,7 +265,7 @@ Status Bitmap::GetHBITMAP(const Color& background, HBITMAP* bitmap)
     if (!bitmap)
         return SetStatus(InvalidParameter);
     *bitmap = nullptr;
-    const QImage& picture = m_data->image;
+    const QImage& picture = platform::detail::Pixels(*m_data);
     if (picture.isNull())
         return SetStatus(InvalidParameter);
     QImage device(picture.size(), QImage::Format_ARGB32_Premultiplied);
@@ -208,7 +290,7 @@ Graphics::Graphics(HDC dc) : m_dc(dc)
 
 Graphics::Graphics(Image* image) : m_target(image)
 {
-    if (!image || image->m_data->image.isNull())
+    if (!image || platform::detail::Pixels(*image->m_data).isNull())
         SetStatus(InvalidParameter);
 }
 
@@ -240,16 +322,21 @@ Status Graphics::DrawImage(Image* image, const RectF& rect)
 {
     if (!platform::detail::IsStarted())
         return SetStatus(GdiplusNotInitialized);
-    if (!image || image->m_data->image.isNull() || (!m_dc && !m_target))
+    if (!image || !image->m_data->HasPicture() || (!m_dc && !m_target))
         return SetStatus(InvalidParameter);
-    if (m_target && m_target->m_data->image.isNull())
+    if (m_target && platform::detail::Pixels(*m_target->m_data).isNull())
         return SetStatus(InvalidParameter);
     if (rect.Width == 0 || rect.Height == 0)
         return Ok;
 
-    const QImage source = image->m_data->image.mirrored(rect.Width < 0, rect.Height < 0);
     const QRectF target(std::min(rect.X, rect.X + rect.Width), std::min(rect.Y, rect.Y + rect.Height),
                         std::fabs(rect.Width), std::fabs(rect.Height));
+    // Where GDI+ decodes in full and samples bilinearly, this decodes at the smaller size, averaged.
+    const QImage pixels = m_target ? platform::detail::PixelsToDrawAt(*image->m_data, target.toAlignedRect().size())
+                                   : platform::detail::Pixels(*image->m_data);
+    if (pixels.isNull())
+        return SetStatus(InvalidParameter);
+    const QImage source = pixels.mirrored(rect.Width < 0, rect.Height < 0);
     auto draw = [&](QPainter& painter) {
         // The library's default interpolation is bilinear.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, true);

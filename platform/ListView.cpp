@@ -10,8 +10,9 @@
 //   virtual lists; drag and drop; extended list styles;
 // - the header control: headings are never shown and the user cannot resize or
 //   move columns;
-// - notifications other than NM_DBLCLK (no LVN_ITEMCHANGED, NM_CLICK, ...): the
-//   parent asks with the messages;
+// - notifications other than NM_DBLCLK and LVN_ITEMCHANGED (no LVN_ITEMCHANGING,
+//   so no change can be refused; no NM_CLICK, ...): the parent asks with the
+//   messages;
 // - WM_PAINT and WM_ERASEBKGND: the view paints itself, owner-drawn rows through
 //   the delegate, others with Qt's own item painting;
 // - deleting rows or columns, the selection mark, the selected count, hit tests
@@ -171,6 +172,10 @@ public:
     // The height WM_MEASUREITEM answered, for owner-drawn rows.
     int measuredHeight = 1;
     bool created = false;
+    // Each row's state as the parent was last told it (LVIS_SELECTED, LVIS_FOCUSED).
+    std::vector<UINT> toldStates;
+    // While set, state changes are taken as they are without telling the parent.
+    bool quiet = false;
 
     bool OwnerDrawn() const { return m_window && (m_window->style & LVS_OWNERDRAWFIXED); }
     QModelIndex Row(int row) const { return model.index(row, 0); }
@@ -186,6 +191,10 @@ public:
     void MeasureRows();
     void UpdateScrollBars();
     RowHit HitTest(QPoint point) const;
+    // Tells the parent of every row whose state differs from what it was last
+    // told (LVN_ITEMCHANGED), rows losing a state first, as the toolkit's list
+    // does; however the change came: mouse, keys or messages.
+    void NotifyStateChanges();
 
     // Mouse events come through the viewport, which is the client area.
     QPoint ClientPoint(QPointF position) const override { return position.toPoint(); }
@@ -207,6 +216,8 @@ protected:
 private:
     int ContentHeight();
     void NotifyMoved();
+    // False when the window went while the parent handled it.
+    bool SendItemChanged(int row, UINT newState, UINT oldState);
 };
 
 ListView* ListOf(HWND window)
@@ -277,6 +288,45 @@ ListView::ListView(HWND window, QWidget* parent) : MessageWidget(window, parent)
     // No row has the keyboard until one is given it: a list that gets the focus
     // leaves its rows as they are, and the first arrow goes to the first row.
     setCurrentIndex(QModelIndex());
+    QObject::connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { NotifyStateChanges(); });
+    QObject::connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { NotifyStateChanges(); });
+}
+
+void ListView::NotifyStateChanges()
+{
+    if (quiet)
+        return;
+    // Two passes: first the rows that lose a state, then those that only gain.
+    for (const bool losing : {true, false}) {
+        for (int row = 0; row < static_cast<int>(toldStates.size()) && model.ValidRow(row); ++row) {
+            const UINT before = toldStates[static_cast<std::size_t>(row)];
+            const UINT now = State(row);
+            if (now == before || ((before & ~now) != 0) != losing)
+                continue;
+            toldStates[static_cast<std::size_t>(row)] = now;
+            if (!SendItemChanged(row, now, before))
+                return;
+        }
+    }
+}
+
+bool ListView::SendItemChanged(int row, UINT newState, UINT oldState)
+{
+    const HWND window = m_window;
+    if (!window || !window->parent)
+        return true;
+    NMLISTVIEW change{};
+    change.hdr.hwndFrom = window;
+    change.hdr.idFrom = static_cast<UINT_PTR>(window->id);
+    change.hdr.code = LVN_ITEMCHANGED;
+    change.iItem = row;
+    change.iSubItem = 0;
+    change.uNewState = newState;
+    change.uOldState = oldState;
+    change.uChanged = LVIF_STATE;
+    change.lParam = model.items[static_cast<std::size_t>(row)].data;
+    SendMessageW(window->parent, WM_NOTIFY, static_cast<WPARAM>(window->id), reinterpret_cast<LPARAM>(&change));
+    return LiveWindow(window) && ListOf(window) == this;
 }
 
 bool ListView::event(QEvent* event)
@@ -349,9 +399,13 @@ RowHit ListView::HitTest(QPoint point) const
     return RowHit{index.row(), std::max(0, header()->logicalIndexAt(point.x()))};
 }
 
+// A new row is no change of state: the parent hears of none.
 void ListView::InsertRow(int row, ListItem item)
 {
+    quiet = true;
     model.InsertRow(row, std::move(item));
+    toldStates.insert(toldStates.begin() + row, State(row));
+    quiet = false;
     if (OwnerDrawn())
         setFirstColumnSpanned(row, QModelIndex(), true);
 }

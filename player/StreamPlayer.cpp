@@ -86,7 +86,13 @@ StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions, const StreamTimings
     : m_timings(std::make_shared<const StreamTimings>(timings)), m_clock(std::move(clock))
 {
     m_cacheOptions = cacheOptions;
+}
 
+void StreamPlayer::StartEngine()
+{
+    if (m_engineTried)
+        return;
+    m_engineTried = true;
     m_instance = libvlc_new(static_cast<int>(std::size(kEngineArguments)), kEngineArguments);
     if (!m_instance)
         return;
@@ -99,6 +105,9 @@ StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions, const StreamTimings
     libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, PlaybackAdvanced, this);
     libvlc_video_set_key_input(m_mediaPlayer, 1);
     libvlc_video_set_mouse_input(m_mediaPlayer, 1);
+    if (m_timeChangedCallback)
+        libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, m_timeChangedCallback,
+                            m_timeChangedUserData);
 }
 
 StreamPlayer::~StreamPlayer()
@@ -122,6 +131,7 @@ void StreamPlayer::ForgetAddress()
 void StreamPlayer::AttachTimeChanged(libvlc_callback_t callback, void* userData)
 {
     m_timeChangedCallback = callback;
+    m_timeChangedUserData = userData;
     if (m_eventManager)
         libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, callback, userData);
 }
@@ -141,6 +151,7 @@ void StreamPlayer::Open(const char* address)
         return;
     ForgetAddress();
     m_address = address;
+    StartEngine();
     if (!m_instance)
         return;
     EndSession();

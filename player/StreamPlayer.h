@@ -35,6 +35,12 @@ public:
     StreamPlayer(const StreamPlayer&) = delete;
     StreamPlayer& operator=(const StreamPlayer&) = delete;
 
+    // Makes the engine instance and the media player unless made already. It
+    // takes the engine a while to load its plug-ins, so the window asks for it
+    // once it is on the screen; anything that needs the engine makes it first.
+    void StartEngine();
+    bool EngineStarted() const { return m_instance != nullptr; }
+
     void AttachTimeChanged(libvlc_callback_t callback, void* userData);
     // Called on an engine thread each time the stream's now-playing title changes.
     void AttachNowPlayingChanged(void (*callback)(void* userData), void* userData);
@@ -85,6 +91,8 @@ private:
     libvlc_media_t* m_media = nullptr;
     libvlc_event_manager_t* m_eventManager = nullptr;
     libvlc_callback_t m_timeChangedCallback = nullptr;
+    void* m_timeChangedUserData = nullptr;
+    bool m_engineTried = false;
     std::string m_address;
 
     static void MetaChanged(const libvlc_event_t* event, void* data);

@@ -8,7 +8,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QStringList>
-#include <QTimer>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -22,7 +21,6 @@ using mpris::kObjectPath;
 
 const char* const kPlayerInterface = "org.mpris.MediaPlayer2.Player";
 const char* const kNoTrack = "/org/mpris/MediaPlayer2/TrackList/NoTrack";
-constexpr int kLookIntervalMs = 500;
 
 QString StatusText(MediaState::Status status)
 {
@@ -155,7 +153,7 @@ class MediaPlayerAdaptor : public QDBusAbstractAdaptor {
 public:
     explicit MediaPlayerAdaptor(MediaObject* object) : QDBusAbstractAdaptor(object), m_object(object) {}
 
-    // Read fresh: a Get may come before the next look.
+    // Read fresh: a Get may come before a change is announced.
     QString PlaybackStatus() const { return StatusText(Now().status); }
     QVariantMap Metadata() const
     {
@@ -211,7 +209,6 @@ private:
 
 struct MediaControls::Impl {
     MediaObject* object = nullptr;
-    QTimer* look = nullptr;
     // RequestRefresh comes from other threads and may race the destructor.
     std::mutex lock;
 };
@@ -242,9 +239,6 @@ MediaControls::MediaControls(const char* name, const char16_t* identity, const c
     }
     m_impl->object->m_busName = busName;
     m_impl->object->m_state = handler.MediaStateNow();
-    m_impl->look = new QTimer(m_impl->object);
-    QObject::connect(m_impl->look, &QTimer::timeout, m_impl->object, [object = m_impl->object] { object->Refresh(); });
-    m_impl->look->start(kLookIntervalMs);
 }
 
 MediaControls::~MediaControls()

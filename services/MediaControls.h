@@ -53,8 +53,7 @@ public:
     std::string BusName() const;
 
     // Asks the handler for the state now and tells the desktop what changed.
-    // The controls also look by themselves twice a second, for changes no one
-    // announces (a row clicked in the list).
+    // The controls never look by themselves: every change is announced here.
     void Refresh();
 
     // From any thread: a Refresh soon on the window thread, never within this call.

@@ -18,14 +18,28 @@ void NowPlayingChanged(void* userData)
 
 void CQuorvaneDlg::PublishMediaControls()
 {
+    if (m_mediaControls)
+        return;
     m_mediaControls = new MediaControls(kDesktopName, u"Quorvane", kDesktopName, *this);
     m_player->AttachNowPlayingChanged(NowPlayingChanged, m_mediaControls);
+    // A channel may play by now: a title it brought before the line above is told too.
+    m_mediaControls->Refresh();
 }
 
 void CQuorvaneDlg::AnnounceMediaState()
 {
     if (m_mediaControls)
         m_mediaControls->Refresh();
+}
+
+// The selection is what play would start and where next and previous lead:
+// the desktop hears of a row clicked or reached with the keys at once.
+void CQuorvaneDlg::OnItemchangedChannelList(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    const auto* change = reinterpret_cast<const NMLISTVIEW*>(pNMHDR);
+    if ((change->uChanged & LVIF_STATE) && ((change->uNewState ^ change->uOldState) & LVIS_SELECTED))
+        AnnounceMediaState();
+    *pResult = 0;
 }
 
 void CQuorvaneDlg::OnMediaRaise()

@@ -13,7 +13,8 @@ CQuorvaneDlg::CQuorvaneDlg(CWnd* /*pParent*/)
       m_bPlayOnStart(FALSE),
       m_mediaControls(nullptr),
       m_mediaStatus(MediaState::Status::Stopped),
-      m_mediaChannel(-1)
+      m_mediaChannel(-1),
+      m_bPainted(false)
 {
     m_hIcon = ::LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
 }
@@ -61,10 +62,12 @@ BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialogEx)
     ON_WM_TIMER()
     ON_WM_HSCROLL()
     ON_NOTIFY(NM_DBLCLK, IDC_CHANNEL_LIST, &CQuorvaneDlg::OnDblclkChannelList)
+    ON_NOTIFY(LVN_ITEMCHANGED, IDC_CHANNEL_LIST, &CQuorvaneDlg::OnItemchangedChannelList)
     ON_MESSAGE(WM_CACHE_USE_CHANGED, &CQuorvaneDlg::OnCacheUseChanged)
     ON_MESSAGE(WM_LOGIN_REFUSED_FOR_GOOD, &CQuorvaneDlg::OnLoginRefusedForGood)
     ON_WM_INITMENU()
     ON_MESSAGE(WM_PLAY_ON_START, &CQuorvaneDlg::OnPlayOnStart)
+    ON_MESSAGE(WM_WINDOW_PAINTED, &CQuorvaneDlg::OnWindowPainted)
 END_MESSAGE_MAP()
 
 BOOL CQuorvaneDlg::OnInitDialog()
@@ -92,7 +95,6 @@ BOOL CQuorvaneDlg::OnInitDialog()
     LoadChannelCatalogue();
     LayoutControls();
     RestoreSelectedChannel();
-    PublishMediaControls();
     // Played once the window is up, as a press of play would.
     if (PlaysOnStart())
         PostMessage(WM_PLAY_ON_START);
@@ -131,6 +133,21 @@ void CQuorvaneDlg::OnPaint()
     } else {
         CDialogEx::OnPaint();
     }
+    if (!m_bPainted) {
+        m_bPainted = true;
+        PostMessage(WM_WINDOW_PAINTED);
+    }
+}
+
+// Out of the way of the window's first picture: the desktop's media controls,
+// which ask the window for its state as they go on the bus, then the engine,
+// which takes long to load its plug-ins (a press of play before that makes it
+// at once).
+LRESULT CQuorvaneDlg::OnWindowPainted(WPARAM, LPARAM)
+{
+    PublishMediaControls();
+    m_player->StartEngine();
+    return 0;
 }
 
 HCURSOR CQuorvaneDlg::OnQueryDragIcon()

@@ -21,6 +21,9 @@ constexpr UINT WM_PLAY_ON_START = WM_APP + 2;
 // Posted from the stream's thread when the server has refused the login for
 // longer than it may and playing has ended.
 constexpr UINT WM_LOGIN_REFUSED_FOR_GOOD = WM_APP + 3;
+// Posted after the window's first picture: the media controls go on the bus
+// and the engine starts then, out of its way.
+constexpr UINT WM_WINDOW_PAINTED = WM_APP + 4;
 
 class CQuorvaneDlg : public CDialogEx, public MediaControlsHandler {
 public:
@@ -55,6 +58,8 @@ public:
     // What the transport buttons last did, for the desktop: the engine is not asked.
     MediaState::Status m_mediaStatus;
     int m_mediaChannel;
+    // Whether the window has been painted once, so WM_WINDOW_PAINTED went out.
+    bool m_bPainted;
 
     void OnMediaRaise() override;
     void OnMediaQuit() override;
@@ -87,10 +92,12 @@ protected:
     afx_msg void OnTimer(UINT_PTR nIDEvent);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
     afx_msg void OnDblclkChannelList(NMHDR* pNMHDR, LRESULT* pResult);
+    afx_msg void OnItemchangedChannelList(NMHDR* pNMHDR, LRESULT* pResult);
     afx_msg LRESULT OnCacheUseChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnLoginRefusedForGood(WPARAM wParam, LPARAM lParam);
     afx_msg void OnInitMenu(CMenu* pMenu);
     afx_msg LRESULT OnPlayOnStart(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnWindowPainted(WPARAM wParam, LPARAM lParam);
 
     void LoadChannelCatalogue();
     void LoadSettings();

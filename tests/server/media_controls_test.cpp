@@ -1,6 +1,8 @@
 // The desktop's media controls: the main window driven by a real MPRIS client
 // (playerctl) over a private session bus, playing from the real stream server.
+#include "platform/DataProtection.h"
 #include "platform/Resources.h"
+#include "platform/detail/WindowQt.h"
 #include "tests/support/ChannelServer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
@@ -202,6 +204,12 @@ protected:
         return file;
     }
 
+    // The window goes on the bus once its first picture is made.
+    static bool OnTheBus(const CQuorvaneDlg& dlg)
+    {
+        return WaitUntil([&] { return dlg.m_mediaControls && !dlg.m_mediaControls->BusName().empty(); }, 10s);
+    }
+
     bool StatusBecomes(const std::string& status)
     {
         return WaitUntil([&] { return Playerctl("status") == status; }, 10s);
@@ -237,6 +245,7 @@ TEST_F(MediaControlsTest, PlayerctlDrivesTheWindowAndSeesWhatPlays)
     const INT_PTR result = RunModal(
         dlg,
         [&] {
+            ASSERT_TRUE(OnTheBus(dlg));
             dlg.m_editLogin.SetWindowTextW(Wide(g_server->login()));
             dlg.m_editPassword.SetWindowTextW(Wide(g_server->password()));
             ASSERT_EQ(SelectedItem(dlg.m_channelList), 0);
@@ -354,6 +363,7 @@ TEST_F(MediaControlsTest, AVolumeBeyondEitherEndStopsAtThatEnd)
     const INT_PTR result = RunModal(
         dlg,
         [&] {
+            ASSERT_TRUE(OnTheBus(dlg));
             for (const auto& c : cases) {
                 SCOPED_TRACE(c.value);
                 dlg.m_sliderVolume.SetPos(50);
@@ -380,6 +390,7 @@ TEST_F(MediaControlsTest, NextAndPreviousAreOfferedAsTheSelectionAllows)
     RunModal(
         dlg,
         [&] {
+            ASSERT_TRUE(OnTheBus(dlg));
             CListCtrl& list = dlg.m_channelList;
             struct Row {
                 int selected;
@@ -409,6 +420,78 @@ TEST_F(MediaControlsTest, NextAndPreviousAreOfferedAsTheSelectionAllows)
                 EXPECT_EQ(dlg.m_player->Address(), "");
                 EXPECT_EQ(Playerctl("status"), "Stopped");
             }
+            dlg.EndDialog(IDCANCEL);
+        },
+        60000);
+}
+
+// What the window tells the media controls, as they ask for it.
+class AskedQuorvaneDlg : public TestableQuorvaneDlg {
+public:
+    int asked = 0;
+    MediaState last;
+    MediaState MediaStateNow() override
+    {
+        last = CQuorvaneDlg::MediaStateNow();
+        ++asked;
+        return last;
+    }
+};
+
+// A row clicked with the mouse or reached with the keys reaches the desktop
+// in the same step, through the list's notification: no timer is waited for.
+TEST_F(MediaControlsTest, ARowClickedIsAnnouncedAtOnce)
+{
+    AskedQuorvaneDlg dlg;
+    RunModal(
+        dlg,
+        [&] {
+            ASSERT_TRUE(OnTheBus(dlg));
+            ASSERT_NE(dlg.m_mediaControls, nullptr);
+            ASSERT_FALSE(dlg.m_mediaControls->BusName().empty()) << "not on the bus";
+            CListCtrl& list = dlg.m_channelList;
+            CRect row;
+            ASSERT_TRUE(list.GetItemRect(4, &row, LVIR_BOUNDS));
+            const QRect client = platform::detail::ClientRectInWidget(list.m_hWnd);
+            const int before = dlg.asked;
+            Click(WidgetOf(list.m_hWnd), QPoint((row.left + row.right) / 2, (row.top + row.bottom) / 2) + client.topLeft());
+            ASSERT_EQ(SelectedItem(list), 4);
+            EXPECT_GT(dlg.asked, before);
+            EXPECT_EQ(dlg.last.track, 4);
+            EXPECT_TRUE(dlg.last.canGoPrevious);
+
+            const int beforeKey = dlg.asked;
+            PressKey(WidgetOf(list.m_hWnd), Qt::Key_Down);
+            ASSERT_EQ(SelectedItem(list), 5);
+            EXPECT_GT(dlg.asked, beforeKey);
+            EXPECT_EQ(dlg.last.track, 5);
+            dlg.EndDialog(IDCANCEL);
+        },
+        60000);
+}
+
+// The window goes on the bus after its first picture, by which time the
+// remembered channel may already play: the desktop finds it as it is, without
+// another announcement.
+TEST_F(MediaControlsTest, AChannelPlayingOnStartIsWhatTheDesktopFindsOnTheBus)
+{
+    CString password;
+    ASSERT_TRUE(ProtectText(Wide(g_server->password()), password));
+    m_window.App().WriteProfileInt(u"", u"Play On Start", 1);
+    m_window.App().WriteProfileInt(u"", u"Zapisz", 1);
+    m_window.App().WriteProfileStringW(u"", u"Login", Wide(g_server->login()));
+    m_window.App().WriteProfileStringW(u"", u"Hasło", password);
+    m_window.App().WriteProfileInt(u"", u"Selected Item", 2);
+    TestableQuorvaneDlg dlg;
+    RunModal(
+        dlg,
+        [&] {
+            ASSERT_TRUE(OnTheBus(dlg));
+            ASSERT_FALSE(dlg.m_player->Address().empty()) << "did not play on start";
+            EXPECT_EQ(Playerctl("status"), "Playing");
+            EXPECT_EQ(Playerctl("metadata mpris:trackid"), "'/org/quorvane/channel/2'");
+            EXPECT_EQ(Property("CanGoPrevious"), "boolean true");
+            EXPECT_TRUE(WaitUntil([] { return ListenerOn("/pub3.ogg"); }, 30s));
             dlg.EndDialog(IDCANCEL);
         },
         60000);

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,8 +43,15 @@ class Host : public CWnd {
 public:
     std::vector<WPARAM> commands;
     std::vector<std::pair<WPARAM, LPARAM>> presses;
+    std::vector<NMLISTVIEW> changes;
 
 protected:
+    void OnItemChanged(NMHDR* header, LRESULT* result)
+    {
+        changes.push_back(*reinterpret_cast<const NMLISTVIEW*>(header));
+        *result = 0;
+    }
+
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
     {
         commands.push_back(wParam);
@@ -59,6 +68,7 @@ protected:
 
 BEGIN_MESSAGE_MAP(Host, CWnd)
     ON_MESSAGE(WM_LBUTTONDOWN, &Host::OnPress)
+    ON_NOTIFY(LVN_ITEMCHANGED, kListId, &Host::OnItemChanged)
 END_MESSAGE_MAP()
 
 QRgb SysColor(int index)
@@ -496,6 +506,60 @@ TEST_F(ListTest, ArrowKeysMoveTheSelectionAndScrollItIntoView)
     const QImage client = Client();
     const QRgb oddFill = SysColor(COLOR_3DLIGHT);
     EXPECT_EQ(PixelsOtherThan(client, QRect(0, 4 * 56, 15, 56), oddFill), 0);
+}
+
+// Every change of a row's state reaches the parent as LVN_ITEMCHANGED at once,
+// however it came (mouse, keys, LVM_SETITEMSTATE), the row losing its selection
+// before the one gaining it; a step that changes nothing sends nothing.
+TEST_F(ListTest, EveryChangeOfARowsStateIsNotifiedToTheParent)
+{
+    MakeList(BuildChannelCatalogue());
+    QWidget* widget = WidgetOf(m_list->m_hWnd);
+    // A selection change: the row and whether it is selected now.
+    using Selection = std::pair<int, bool>;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::vector<Selection> selections;
+        std::vector<int> focused; // rows whose focus changed, in order
+    };
+    const std::vector<Step> steps = {
+        {"click on row 2", [&] { PressAt(m_list->m_hWnd, QPoint(100, 2 * 56 + 20)); }, {{2, true}}, {2}},
+        {"click on row 2 again", [&] { PressAt(m_list->m_hWnd, QPoint(100, 2 * 56 + 20)); }, {}, {}},
+        {"click on row 5", [&] { PressAt(m_list->m_hWnd, QPoint(100, 5 * 56 + 20)); }, {{2, false}, {5, true}}, {2, 5}},
+        {"down arrow", [&] { PressKey(widget, Qt::Key_Down); }, {{5, false}, {6, true}}, {5, 6}},
+        {"control-click on row 1", [&] { PressAt(m_list->m_hWnd, QPoint(100, 56 + 20), Qt::ControlModifier); },
+         {{1, true}}, {6, 1}},
+        {"row 6 deselected by message", [&] { m_list->SetItemState(6, 0, LVIS_SELECTED); }, {{6, false}}, {}},
+        {"row 6 deselected again", [&] { m_list->SetItemState(6, 0, LVIS_SELECTED); }, {}, {}},
+        {"row 8 selected by message", [&] { m_list->SetItemState(8, LVIS_SELECTED, LVIS_SELECTED); }, {{8, true}}, {}},
+        {"every row deselected", [&] { m_list->SetItemState(-1, 0, LVIS_SELECTED); }, {{1, false}, {8, false}}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        m_host.changes.clear();
+        step.act();
+        std::vector<Selection> selections;
+        std::vector<int> focused;
+        std::map<int, UINT> told; // the last state each row was told of
+        for (const NMLISTVIEW& change : m_host.changes) {
+            EXPECT_EQ(change.hdr.hwndFrom, m_list->m_hWnd);
+            EXPECT_EQ(change.hdr.idFrom, kListId);
+            EXPECT_EQ(change.uChanged, LVIF_STATE);
+            EXPECT_EQ(change.iSubItem, 0);
+            EXPECT_NE(change.uNewState, change.uOldState);
+            told[change.iItem] = change.uNewState;
+            if ((change.uNewState ^ change.uOldState) & LVIS_SELECTED)
+                selections.emplace_back(change.iItem, (change.uNewState & LVIS_SELECTED) != 0);
+            if ((change.uNewState ^ change.uOldState) & LVIS_FOCUSED)
+                focused.push_back(change.iItem);
+        }
+        EXPECT_EQ(selections, step.selections);
+        EXPECT_EQ(focused, step.focused);
+        // The last word on each row is what the list answers when asked.
+        for (const auto& [row, state] : told)
+            EXPECT_EQ(state, m_list->GetItemState(row, LVIS_SELECTED | LVIS_FOCUSED)) << "row " << row;
+    }
 }
 
 TEST_F(ListTest, AVerticalScrollBarWhenRowsDoNotFitAndNeverAHorizontalOne)

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -230,6 +232,63 @@ TEST_F(PictureTest, ThumbnailStretchesTheWholePictureTo56By56)
             EXPECT_TRUE(ColorNear(pixels.pixel(s.x, s.y), s.color, c.tolerance)) << "at " << s.x << ", " << s.y;
         EXPECT_EQ(pixels.pixel(56, 20), kMagenta);
         EXPECT_EQ(pixels.pixel(20, 56), kMagenta);
+    }
+}
+
+// The largest difference of one colour channel between two pixels.
+int ChannelDifference(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// Each cover's thumbnail shows the cover as a full decode smoothly scaled to
+// 56 x 56 does: pixel by pixel within a small mean, and in 4 x 4 blocks
+// within a small tolerance everywhere, so that a moved, mirrored, stretched
+// or other picture shows. A cover is never decoded at its full size on the way.
+TEST_F(PictureTest, ACoverThumbnailLooksLikeTheFullPictureScaledAndIsDecodedSmall)
+{
+    constexpr double kMeanTolerance = 6.0;
+    constexpr int kBlockTolerance = 16;
+    const QSize thumbnail(56, 56), blocks(14, 14);
+    for (int id = 140; id <= 149; ++id) {
+        SCOPED_TRACE(testing::Message() << "cover " << id);
+        HMODULE module = GetModuleHandleW(nullptr);
+        HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), u"JPG");
+        ASSERT_NE(resource, nullptr);
+        const QImage full = QImage::fromData(static_cast<const uchar*>(LockResource(LoadResource(module, resource))),
+                                             static_cast<int>(SizeofResource(module, resource)));
+        ASSERT_EQ(full.size(), QSize(600, 600));
+        const QImage expected = full.scaled(thumbnail, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_ARGB32);
+
+        const long long decodedBefore = platform::detail::DecodedPixelCount();
+        CPicture picture;
+        ASSERT_TRUE(picture.Load(module, resource));
+        EXPECT_EQ(picture.GetWidth(), 600);
+        ASSERT_TRUE(picture.MakeThumbnail());
+        EXPECT_LE(platform::detail::DecodedPixelCount() - decodedBefore, 75 * 75) << "decoded larger than needed";
+
+        // Drawn as at the origin at its natural size, the thumbnail fills its square.
+        const QRect place(QPoint(0, 0), thumbnail);
+        PaintCanvas canvas(70, 70, kMagenta);
+        picture.Draw(canvas.dc(), Gdiplus::Rect(0, 0, 0, 0));
+        const QImage& pixels = canvas.Finish();
+        const QImage drawn = pixels.copy(place).convertToFormat(QImage::Format_ARGB32);
+        // Only the place is painted: what lies around it is left as it was.
+        EXPECT_EQ(CountMismatches(pixels, place, [&](int x, int y) { return pixels.pixel(x, y); }, kMagenta), 0);
+
+        double total = 0;
+        for (int y = 0; y < thumbnail.height(); ++y)
+            for (int x = 0; x < thumbnail.width(); ++x)
+                total += ChannelDifference(drawn.pixel(x, y), expected.pixel(x, y));
+        EXPECT_LE(total / (thumbnail.width() * thumbnail.height()), kMeanTolerance);
+
+        const QImage drawnBlocks = drawn.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        const QImage expectedBlocks = expected.scaled(blocks, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        for (int y = 0; y < blocks.height(); ++y)
+            for (int x = 0; x < blocks.width(); ++x)
+                EXPECT_LE(ChannelDifference(drawnBlocks.pixel(x, y), expectedBlocks.pixel(x, y)), kBlockTolerance)
+                    << "block " << x << ", " << y;
     }
 }
 
