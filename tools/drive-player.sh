@@ -109,8 +109,67 @@ use_display() {
   fi
 }
 
+# The state and start time of process PID: "S 4711" (fields 3 and 22 of its
+# stat, the start in clock ticks after boot); empty when there is none. A
+# pid with its start time names one process for good, whereas the pid alone
+# may have been given to any later process.
+process_stamp() {
+  local stat
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
+  stat="${stat##*) }"
+  # shellcheck disable=SC2086
+  set -- $stat
+  echo "$1 ${20}"
+}
+
+# Whether process PID, started at START, still runs (a zombie does not).
+is_running() {
+  local stamp
+  [ -n "$2" ] || return 1
+  stamp="$(process_stamp "$1")"
+  [ -n "$stamp" ] && [ "${stamp#* }" = "$2" ] && [ "${stamp%% *}" != Z ]
+}
+
+# Pid files hold "pid starttime".
+record_pid() { # file pid
+  local stamp
+  stamp="$(process_stamp "$2")"
+  echo "$2 ${stamp#* }" >"$1"
+}
+
+# Reads a pid file into recorded_pid and recorded_start; false when it is
+# missing, empty or damaged. Pid 0 never comes out: signalled, it would be
+# the caller's own process group.
+read_pid_file() {
+  recorded_pid=""
+  recorded_start=""
+  { read -r recorded_pid recorded_start <"$1"; } 2>/dev/null || true
+  case "$recorded_pid" in "" | *[!0-9]* | 0*) return 1 ;; esac
+  [ -n "$recorded_start" ]
+}
+
+# The pid in FILE while that very process runs; nothing otherwise.
+live_pid() {
+  read_pid_file "$1" && is_running "$recorded_pid" "$recorded_start" && echo "$recorded_pid"
+  return 0
+}
+
+# The process group led by the process in FILE, to be signalled as a whole:
+# while its leader is that very process, or once no process has the leader's
+# pid at all; a pid stays taken while a group of that number has members, so
+# those can only be what the leader left. Nothing otherwise.
+live_group() {
+  read_pid_file "$1" || return 0
+  local stamp
+  stamp="$(process_stamp "$recorded_pid")"
+  if [ -z "$stamp" ] || [ "${stamp#* }" = "$recorded_start" ]; then
+    echo "$recorded_pid"
+  fi
+  return 0
+}
+
 player_running() {
-  [ -s "$session/player.pid" ] && [ ! -e "$session/player.status" ] && kill -0 "$(cat "$session/player.pid")" 2>/dev/null
+  [ ! -e "$session/player.status" ] && [ -n "$(live_pid "$session/player.pid")" ]
 }
 
 main_window() {
@@ -144,13 +203,18 @@ step_display() {
   [ ! -s "$session/display" ] || fail "the session already has a display"
   # The server picks a free display number and tells it once it is ready.
   Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$session/display.new" </dev/null >/dev/null 2>"$session/xvfb.log" &
-  echo $! >"$session/xvfb.pid"
+  record_pid "$session/xvfb.pid" $!
   poll 20 test -s "$session/display.new" || { cat "$session/xvfb.log" >&2; fail "the virtual display did not start"; }
   mv "$session/display.new" "$session/display"
   # Whatever this session started goes with its owner, should the owner die first.
-  setsid bash -c 'while kill -0 "$1" 2>/dev/null; do sleep 1; done; exec "$2" "$3" end' \
-    watch "$owner" "$(readlink -f "$0")" "$session" </dev/null >/dev/null 2>&1 &
-  echo $! >"$session/watch.pid"
+  # The owner is known by its start time too: its pid may be another's later.
+  local owner_start
+  owner_start="$(process_stamp "$owner")"
+  owner_start="${owner_start#* }"
+  setsid bash -c "$(declare -f process_stamp is_running)"'
+    while is_running "$1" "$2"; do sleep 1; done; exec "$3" "$4" end' \
+    watch "$owner" "$owner_start" "$(readlink -f "$0")" "$session" </dev/null >/dev/null 2>&1 &
+  record_pid "$session/watch.pid" $!
 }
 
 step_window_manager() {
@@ -159,7 +223,7 @@ step_window_manager() {
   rm -f "$session/wm.ready"
   # Openbox runs its start-up command once it manages windows.
   setsid openbox --sm-disable --startup "touch $session/wm.ready" </dev/null >"$session/wm.log" 2>&1 &
-  echo $! >"$session/wm.pid"
+  record_pid "$session/wm.pid" $!
   poll 30 test -e "$session/wm.ready" || { cat "$session/wm.log" >&2; fail "the window manager did not start"; }
 }
 
@@ -168,7 +232,7 @@ step_bus() {
   rm -f "$session/bus.new"
   setsid dbus-run-session -- sh -c 'echo "$DBUS_SESSION_BUS_ADDRESS" >"$1.new" && mv "$1.new" "$1" && exec sleep 2147483647' \
     bus "$session/bus" </dev/null >"$session/bus.log" 2>&1 &
-  echo $! >"$session/bus.pid"
+  record_pid "$session/bus.pid" $!
   poll 20 test -s "$session/bus" || { cat "$session/bus.log" >&2; fail "the session bus did not start"; }
 }
 
@@ -282,7 +346,7 @@ step_launch() { # [hidden dir] executable
   rm -f "$session/adopted"
   QT_QPA_PLATFORM=xcb setsid bash -c '"$@" >>"$STATUS_DIR/player.log" 2>&1; echo $? >"$STATUS_DIR/player.status"' \
     player env "${environment[@]}" "${command[@]}" </dev/null >/dev/null 2>&1 &
-  echo $! >"$session/player.pid"
+  record_pid "$session/player.pid" $!
   await_main_window
 }
 
@@ -319,7 +383,7 @@ step_launch_entry() {
   local pid
   pid="$(xdotool getwindowpid "$(main_window)")"
   [ -n "$pid" ] || fail "the main window names no process"
-  echo "$pid" >"$session/player.pid"
+  record_pid "$session/player.pid" "$pid"
   echo "$pid"
 }
 
@@ -457,12 +521,15 @@ step_alive() {
   player_running || fail "the player is not running (status $(cat "$session/player.status" 2>/dev/null || echo unknown))"
 }
 
+# Our own launch's wrapper writes the status as it ends, unless it was
+# killed; an adopted player leaves nothing but its end.
 player_ended() {
-  if [ -e "$session/adopted" ]; then
-    ! kill -0 "$(cat "$session/player.pid")" 2>/dev/null
-  else
-    [ -e "$session/player.status" ]
-  fi
+  [ -e "$session/player.status" ] && [ ! -e "$session/adopted" ] && return 0
+  [ -z "$(live_pid "$session/player.pid")" ]
+}
+
+ended_status() {
+  cat "$session/player.status" 2>/dev/null || echo "unknown (killed)"
 }
 
 step_close() {
@@ -480,7 +547,7 @@ step_close() {
   poll "$1" player_ended || fail "the player did not end within $1 s of the close command"
   [ ! -e "$session/adopted" ] || return 0
   local status
-  status="$(cat "$session/player.status")"
+  status="$(ended_status)"
   [ "$status" = 0 ] || { cat "$session/player.log" >&2 || true; fail "the player ended with status $status"; }
 }
 
@@ -488,39 +555,42 @@ step_ended() {
   poll "$1" player_ended || fail "the player did not end within $1 s"
   [ ! -e "$session/adopted" ] || return 0
   local status
-  status="$(cat "$session/player.status")"
+  status="$(ended_status)"
   [ "$status" = 0 ] || { cat "$session/player.log" >&2 || true; fail "the player ended with status $status"; }
 }
 
+# Only what the pid files name, and only while it is that very process: a
+# pid file left behind, or a pid since given to another process, ends nothing.
 step_kill() {
-  if [ -s "$session/player.pid" ]; then
-    if [ -e "$session/adopted" ]; then
-      kill -KILL "$(cat "$session/player.pid")" 2>/dev/null || true
-    fi
-    kill -KILL -- "-$(cat "$session/player.pid")" 2>/dev/null || true
-    poll 10 player_ended || true
-    rm -f "$session/player.pid"
+  local pid group
+  pid="$(live_pid "$session/player.pid")"
+  group="$(live_group "$session/player.pid")"
+  if [ -e "$session/adopted" ] && [ -n "$pid" ]; then
+    kill -KILL "$pid" 2>/dev/null || true
   fi
+  [ -z "$group" ] || kill -KILL -- "-$group" 2>/dev/null || true
+  if [ -n "$pid$group" ]; then
+    poll 10 player_ended || true
+  fi
+  rm -f "$session/player.pid"
 }
 
 step_end() {
   step_kill
-  local f
+  local f group pid
   for f in wm bus; do
-    if [ -s "$session/$f.pid" ]; then
-      kill -TERM -- "-$(cat "$session/$f.pid")" 2>/dev/null || true
-      rm -f "$session/$f.pid" "$session/$f"
-    fi
+    group="$(live_group "$session/$f.pid")"
+    [ -z "$group" ] || kill -TERM -- "-$group" 2>/dev/null || true
+    rm -f "$session/$f.pid" "$session/$f"
   done
-  if [ -s "$session/xvfb.pid" ]; then
-    kill "$(cat "$session/xvfb.pid")" 2>/dev/null || true
-    rm -f "$session/xvfb.pid" "$session/display"
-  fi
-  if [ -s "$session/watch.pid" ]; then
-    local watcher
-    watcher="$(cat "$session/watch.pid")"
-    rm -f "$session/watch.pid"
-    [ "$watcher" != "$$" ] && [ "$watcher" != "$PPID" ] && kill "$watcher" 2>/dev/null || true
+  pid="$(live_pid "$session/xvfb.pid")"
+  [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+  rm -f "$session/xvfb.pid" "$session/display"
+  pid="$(live_pid "$session/watch.pid")"
+  rm -f "$session/watch.pid"
+  # The watcher ends the session by becoming this very call.
+  if [ -n "$pid" ] && [ "$pid" != "$$" ] && [ "$pid" != "$PPID" ]; then
+    kill "$pid" 2>/dev/null || true
   fi
 }
 

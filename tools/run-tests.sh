@@ -17,6 +17,8 @@ if [ "${QUORVANE_SANITIZE:-0}" = "1" ]; then
   build_dir=build-sanitize
   sanitize=ON
   export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:fast_unwind_on_malloc=0"
+  # Undefined behaviour ends the test (-fno-sanitize-recover); its stack says where.
+  export UBSAN_OPTIONS="print_stacktrace=1"
 fi
 
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE="$sanitize" >/dev/null

@@ -8,6 +8,7 @@
 #include "player/StreamPlayer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/EngineEvents.h"
+#include "tests/support/PidFile.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/TempUserFolders.h"
@@ -558,12 +559,12 @@ TEST_F(DiskCacheTest, ARefusedCacheFolderLeavesTheCacheInMemory)
 
         // The server freezes: what it sent ahead plays first (its burst on
         // connecting can be 16 s of this stream), then the cache in memory.
-        ASSERT_EQ(kill(PidFrom(icecastPid), SIGSTOP), 0);
+        ASSERT_EQ(SignalPidFile(icecastPid, SIGSTOP), 0);
         const Clock::time_point frozen = Clock::now();
         EXPECT_TRUE(PollUntil([&] { return player.PlayingFromCache(); }, 25000ms));
         std::this_thread::sleep_for(2s);
         EXPECT_LT(timeLine.LongestGapSince(frozen), 2s) << "the engine's time stood still";
-        ASSERT_EQ(kill(PidFrom(icecastPid), SIGCONT), 0);
+        ASSERT_EQ(SignalPidFile(icecastPid, SIGCONT), 0);
         EXPECT_TRUE(PollUntil([&] { return player.Live() && !player.PlayingFromCache(); }, 20000ms));
         player.Stop();
         if (!c.untouched.empty()) {

@@ -9,6 +9,7 @@
 #include "tests/support/DemoServer.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "tests/support/PidFile.h"
 #include "tests/support/ProcessCounts.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RunCommand.h"
@@ -289,8 +290,7 @@ TEST_F(StreamFaultsTest, MissingMountIsReportedAndTheOtherChannelsPlay)
 {
     // Take the source of "PUB 3" away: its mount is gone from the server.
     const std::string pidFile = g_server->directory() + "/run/ezstream-pub3.pid";
-    pid_t source = 0;
-    std::ifstream(pidFile) >> source;
+    const pid_t source = PidFrom(pidFile);
     ASSERT_GT(source, 0) << pidFile;
     m_serverChanged = true;
     ASSERT_EQ(kill(source, SIGTERM), 0);

@@ -4,6 +4,7 @@
 #include "player/StreamPlayer.h"
 #include "tests/support/DemoServer.h"
 #include "tests/support/EngineEvents.h"
+#include "tests/support/PidFile.h"
 #include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/SoundServer.h"
@@ -99,10 +100,10 @@ TEST_F(OutageTest, ServerGoneFrozenOrWithoutItsSourceTheMusicGoesOnAndLiveReturn
         {"the server killed and started again 40 s later", [] { s_server->stop(); }, 40s,
          [] { s_server->start(); }},
         {"the server frozen for 20 s",
-         [] { ASSERT_EQ(kill(PidFrom(s_server->directory() + "/run/icecast.pid"), SIGSTOP), 0); }, 20s,
-         [] { ASSERT_EQ(kill(PidFrom(s_server->directory() + "/run/icecast.pid"), SIGCONT), 0); }},
+         [] { ASSERT_EQ(SignalPidFile(s_server->directory() + "/run/icecast.pid", SIGSTOP), 0); }, 20s,
+         [] { ASSERT_EQ(SignalPidFile(s_server->directory() + "/run/icecast.pid", SIGCONT), 0); }},
         {"the channel's source killed and started again",
-         [&] { ASSERT_EQ(kill(PidFrom(sourcePidFile), SIGTERM), 0); }, 10s,
+         [&] { ASSERT_EQ(SignalPidFile(sourcePidFile, SIGTERM), 0); }, 10s,
          [&] {
              // Left running in the background, which takes a shell.
              const int status =

@@ -170,9 +170,3 @@ std::string ListenerAddress(const DemoServer& server, const std::string& mount, 
            "@127.0.0.1:" + std::to_string(server.port()) + mount;
 }
 
-pid_t PidFrom(const std::string& pidFile)
-{
-    pid_t pid = 0;
-    std::ifstream(pidFile) >> pid;
-    return pid;
-}

@@ -44,8 +44,5 @@ std::string EscapeUserInfo(const std::string& text);
 std::string ListenerAddress(const DemoServer& server, const std::string& mount, const std::string& password,
                             const std::string& login = {});
 
-// The process number written in a pid file, 0 when there is none.
-pid_t PidFrom(const std::string& pidFile);
-
 // A loopback port nobody listens on.
 int UnusedPort();

@@ -198,8 +198,11 @@ SpawnedCommand::~SpawnedCommand()
             Reap(0);
         }
     }
-    if (m_ownSession && m_pid > 0)
-        ::kill(target, SIGKILL); // whatever of its group outlived it
+    // Whatever of its group outlived it. Its pid stays taken while the group
+    // has members; a process that has the pid now is another's, leading
+    // another group, which is left alone.
+    if (m_ownSession && m_pid > 0 && ::access(("/proc/" + std::to_string(m_pid)).c_str(), F_OK) != 0)
+        ::kill(target, SIGKILL);
     CloseIfOpen(m_outputFd);
     CloseIfOpen(m_errorsFd);
 }
