@@ -63,7 +63,7 @@ std::string StreamTitle(libvlc_media_t* media, const std::string& address)
     return CleanStreamText(title);
 }
 
-// The engine reads ahead only a little of what the feed holds, so a switch
+// The engine reads ahead only a little of what the session queues, so a switch
 // of source is heard soon after it is made.
 const char* const kEngineArguments[] = {"-I",
                                         "dumy",
