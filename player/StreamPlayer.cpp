@@ -268,6 +268,9 @@ void StreamPlayer::Stop()
 
 void StreamPlayer::SetVolume(int volume)
 {
+    // The volume is the engine's to hold: a volume set before the window
+    // started the engine is not lost.
+    StartEngine();
     if (m_mediaPlayer)
         libvlc_audio_set_volume(m_mediaPlayer, volume);
 }
