@@ -128,7 +128,6 @@ private:
     TimePoint m_outageStart{};
     std::optional<TimePoint> m_refusedSince;
     std::int64_t m_lastGranule = -1;
-    std::uint32_t m_lastRate = 0;
     StreamTimings::Duration m_pageInterval{0};
 
     bool m_connected = false;
