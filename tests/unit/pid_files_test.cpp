@@ -4,6 +4,7 @@
 // that is not the one recorded: above all not pid 0, the caller's own group.
 #include "tests/support/PidFile.h"
 #include "tests/support/SpawnedCommand.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-pids-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        fs::remove_all(m_path, error);
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 void WriteText(const std::string& path, const std::string& text)
 {
@@ -89,7 +71,7 @@ const Contents kContents[] = {
 
 TEST(PidFiles, APidFileNamesOnlyTheVeryProcessRecorded)
 {
-    TempFolder folder;
+    TempFolder folder("quorvane-pids");
     const std::string file = folder.path() + "/some.pid";
     std::unique_ptr<SpawnedCommand> process(StartLeader());
     const std::uint64_t start = ProcessStartTime(process->pid());
@@ -136,7 +118,7 @@ TEST(PidFiles, TheDrivingToolEndsOnlyTheProcessesItsPidFilesRecord)
     for (const auto& f : kSessionFiles) {
         for (const Contents& c : kContents) {
             SCOPED_TRACE(std::string(f.file) + " (" + f.step + "): " + c.what);
-            TempFolder folder;
+            TempFolder folder("quorvane-pids");
             const std::string session = folder.path() + "/session";
             fs::create_directory(session);
             std::unique_ptr<SpawnedCommand> recorded(StartLeader());

@@ -6,6 +6,7 @@
 #include "stream/OggPage.h"
 #include "stream/OggPageSplitter.h"
 #include "stream/SegmentStore.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -117,25 +118,6 @@ std::map<std::string, std::string> Snapshot(const std::string& folder)
     return found;
 }
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "quorvane-swapped-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a temporary folder");
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code error;
-        fs::remove_all(m_path, error);
-    }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
 
 // Hands a whole segment to the store as a playing channel does; its id.
 std::uint64_t Play(SegmentStore& store, const std::string& channel, const Segment& segment)
@@ -210,7 +192,7 @@ TEST(SegmentStoreSwappedFolders, NothingReachesALinksTargetAndTheStoreGoesOn)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TempFolder root;
+        TempFolder root("quorvane-swapped");
         const std::string channel = SegmentStore::ChannelName("http://127.0.0.1:8000/swapped.ogg");
         const std::string other = SegmentStore::ChannelName("http://127.0.0.1:8000/untouched.ogg");
         Paths paths;
