@@ -39,7 +39,6 @@ public:
     // takes the engine a while to load its plug-ins, so the window asks for it
     // once it is on the screen; anything that needs the engine makes it first.
     void StartEngine();
-    bool EngineStarted() const { return m_instance != nullptr; }
 
     void AttachTimeChanged(libvlc_callback_t callback, void* userData);
     // Called on an engine thread each time the stream's now-playing title changes.

@@ -39,8 +39,6 @@ public:
     Tag Next(const OggPage& page);
     void Clear() { *this = PageTagger(); }
 
-    // The last chain whose headers are all in; null before.
-    const std::shared_ptr<const OggChain>& Chain() const { return m_chain; }
     // Header bytes held for a chain still collecting.
     std::size_t CollectingBytes() const { return m_collectingBytes; }
 

@@ -165,21 +165,16 @@ std::size_t StreamSession::HeldBytes() const
     return m_pendingBytes + m_tagger.CollectingBytes() + m_splitter.Pending();
 }
 
-Duration StreamSession::PageInterval() const
-{
-    return m_pageInterval;
-}
-
 // A stream whose pages each hold seconds of sound sends them seconds apart:
 // the limits grow with it.
 Duration StreamSession::SilenceLimit() const
 {
-    return std::max(m_timings.liveSilence, PageInterval() + m_timings.liveSilence / 2);
+    return std::max(m_timings.liveSilence, m_pageInterval + m_timings.liveSilence / 2);
 }
 
 Duration StreamSession::StallLimit() const
 {
-    return std::max(m_timings.stallTimeout, PageInterval() * 2);
+    return std::max(m_timings.stallTimeout, m_pageInterval * 2);
 }
 
 bool StreamSession::Stalled(TimePoint now) const

@@ -60,7 +60,6 @@ public:
 
     // No more requests: the login was refused at the start or for good.
     bool Finished() const { return m_finished; }
-    bool Connecting() const { return m_connected; }
     bool Live() const { return m_live; }
     bool OnCache() const { return m_onCache; }
     int Requests() const { return m_requests; }
@@ -84,7 +83,6 @@ private:
     bool LeadGathered(TimePoint now);
     bool FillFromCache();
     void OutputPages(const std::vector<OggPage>& pages);
-    StreamTimings::Duration PageInterval() const;
     StreamTimings::Duration SilenceLimit() const;
     StreamTimings::Duration StallLimit() const;
     void ScheduleRetry(TimePoint now, End end);
