@@ -52,6 +52,7 @@ void StreamSession::Connected(TimePoint now)
     m_tagger.Clear();
     m_nextJumps = true;
     m_catchingUp = m_acceptedChain != nullptr;
+    m_connectionPageAt.reset();
     ++m_requests;
 }
 
@@ -94,8 +95,14 @@ void StreamSession::Accept(OggPage page, const PageTagger::Tag& tag, TimePoint n
     }
     const RecentPage recent{page.Sequence(), PageChecksum(page)};
     if (m_catchingUp) {
-        // What the server sends again on connecting, and already came.
-        if (std::find(m_recent.begin(), m_recent.end(), recent) != m_recent.end())
+        // What the server sends again on connecting, and already came. Only
+        // its burst, which comes at once, can be that: pages at the stream's
+        // own pace are live even when alike, as from a source started again
+        // at the top of the same file.
+        const bool inBurst =
+            !m_connectionPageAt || now - *m_connectionPageAt < std::max<Duration>(Duration(100), m_pageInterval / 2);
+        m_connectionPageAt = now;
+        if (inBurst && std::find(m_recent.begin(), m_recent.end(), recent) != m_recent.end())
             return;
         m_catchingUp = false;
         // The engine is given a splice all the same: it may have played the

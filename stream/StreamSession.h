@@ -104,6 +104,8 @@ private:
     std::shared_ptr<const OggChain> m_acceptedChain;
     std::uint32_t m_acceptedSequence = 0;
     bool m_catchingUp = false;
+    // When the connection's previous audio page came: a burst comes at once.
+    std::optional<TimePoint> m_connectionPageAt;
     // The audio pages taken last, by sequence number and checksum.
     struct RecentPage {
         std::uint32_t sequence;

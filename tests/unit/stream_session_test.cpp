@@ -45,13 +45,21 @@ public:
     {
     }
 
-    void Down(TimePoint from, TimePoint to) { m_down.push_back({from, to}); }
+    // Down between from and to; with sourceAgain the channel's source starts
+    // again at to from the top of the same file, sending the very pages it
+    // sent at first.
+    void Down(TimePoint from, TimePoint to, bool sourceAgain = false)
+    {
+        m_down.push_back({from, to});
+        if (sourceAgain)
+            m_sourceStarts.push_back(to);
+    }
 
     long Answer(TimePoint now) override
     {
         if (IsDown(now))
             return 0;
-        m_sentUpTo = SentBy(now - m_burst);
+        m_sentUpTo = SentBy(std::max(now - m_burst, SourceStart(now)));
         m_headersDue = true;
         return 200;
     }
@@ -85,12 +93,22 @@ private:
         return false;
     }
 
+    TimePoint SourceStart(TimePoint at) const
+    {
+        TimePoint start = m_origin;
+        for (const TimePoint again : m_sourceStarts)
+            if (again <= at)
+                start = std::max(start, again);
+        return start;
+    }
+
     // Pages 0 .. n-1 have left the server by then.
     long SentBy(TimePoint at) const
     {
-        if (at < m_origin)
+        const TimePoint origin = SourceStart(at);
+        if (at < origin)
             return 0;
-        Duration since = std::chrono::duration_cast<Duration>(at - m_origin);
+        Duration since = std::chrono::duration_cast<Duration>(at - origin);
         if (m_clump.count() > 0)
             since = since / m_clump * m_clump;
         return static_cast<long>(since / m_interval);
@@ -101,6 +119,7 @@ private:
     Duration m_clump;
     Duration m_burst;
     std::vector<std::pair<TimePoint, TimePoint>> m_down;
+    std::vector<TimePoint> m_sourceStarts;
     long m_sentUpTo = 0;
     bool m_headersDue = false;
 };
@@ -240,12 +259,15 @@ TEST(StreamSessionTest, TheCacheStandsInOnlyForAServerThatIsGoneAndLiveReturnsAf
         Duration interval;
         Duration clump;
         int drops; // the server goes away for 20 s at 30 s, and again at 75 s
+        bool sourceAgain = false; // its source back from the top of the same file
     } cases[] = {
         {"steady pages, then a drop", 500ms, 0ms, 1},
         {"steady pages, dropped twice", 500ms, 0ms, 2},
         {"clumps of 1.5 s", 250ms, 1500ms, 0},
         {"a page every 4 s (a low bit rate)", 4000ms, 0ms, 0},
         {"a page every 4 s, then a drop", 4000ms, 0ms, 1},
+        {"a drop, the source back from the top of its file", 500ms, 0ms, 1, true},
+        {"dropped twice, the source back from the top each time", 500ms, 0ms, 2, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,7 +279,7 @@ TEST(StreamSessionTest, TheCacheStandsInOnlyForAServerThatIsGoneAndLiveReturnsAf
         std::vector<TimePoint> drops;
         for (int drop = 0; drop < c.drops; ++drop) {
             drops.push_back(rig.now + 30s + drop * 45s);
-            server.Down(drops.back(), drops.back() + 20s);
+            server.Down(drops.back(), drops.back() + 20s, c.sourceAgain);
         }
         rig.Run(120s);
 
