@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
-  libvlc-dev vlc-plugin-base
+  libvlc-dev vlc-plugin-base libvlc-bin
   libsodium-dev
   libcurl4-openssl-dev
   libgtest-dev
