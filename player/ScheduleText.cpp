@@ -65,25 +65,29 @@ std::optional<int> MinuteOfDay(std::string_view text)
     return *hours * 60 + *minutes;
 }
 
-// Day names joined by ",", each once.
-std::optional<unsigned> Weekdays(std::string_view text)
+// Day names, each once, as words or joined by ",".
+std::optional<unsigned> Weekdays(const std::vector<std::string_view>& words)
 {
     unsigned days = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        const auto comma = text.find(',', start);
-        const std::string_view name =
-            text.substr(start, (comma == std::string_view::npos ? text.size() : comma) - start);
-        int day = 0;
-        while (day < kDaysPerWeek && !SameLetters(name, kShortDays[day]))
-            ++day;
-        if (day == kDaysPerWeek || (days & schedule::WeekdayBit(day)) != 0)
-            return std::nullopt;
-        days |= schedule::WeekdayBit(day);
-        if (comma == std::string_view::npos)
-            break;
-        start = comma + 1;
+    for (const std::string_view word : words) {
+        std::size_t start = 0;
+        while (start <= word.size()) {
+            const auto comma = word.find(',', start);
+            const std::size_t end = comma == std::string_view::npos ? word.size() : comma;
+            const std::string_view name = word.substr(start, end - start);
+            if (!name.empty()) {
+                int day = 0;
+                while (day < kDaysPerWeek && !SameLetters(name, kShortDays[day]))
+                    ++day;
+                if (day == kDaysPerWeek || (days & schedule::WeekdayBit(day)) != 0)
+                    return std::nullopt;
+                days |= schedule::WeekdayBit(day);
+            }
+            start = end + 1;
+        }
     }
+    if (days == 0)
+        return std::nullopt;
     return days;
 }
 
@@ -113,11 +117,10 @@ std::string FormatScheduleBlock(const ScheduleBlock& block)
     for (int day = 0; day < kDaysPerWeek; ++day) {
         if ((block.weekdays & schedule::WeekdayBit(day)) == 0)
             continue;
-        if (!text.empty())
-            text += ',';
         text += kShortDays[day];
+        text += ' ';
     }
-    text += ' ' + FormatMinuteOfDay(block.startMinute) + '-' + FormatMinuteOfDay(block.endMinute);
+    text += FormatMinuteOfDay(block.startMinute) + '-' + FormatMinuteOfDay(block.endMinute);
     text += " channel " + std::to_string(block.channel + 1);
     text += " volume " + std::to_string(block.volume);
     return text;
@@ -126,16 +129,21 @@ std::string FormatScheduleBlock(const ScheduleBlock& block)
 std::optional<ScheduleBlock> ParseScheduleBlock(std::string_view line)
 {
     const std::vector<std::string_view> words = Words(line);
-    if (words.size() != 6 || !SameLetters(words[2], "channel") || !SameLetters(words[4], "volume"))
+    // The days, then the times, then "channel" N "volume" V.
+    std::size_t times = 0;
+    while (times < words.size() && words[times].find(':') == std::string_view::npos)
+        ++times;
+    if (times == 0 || words.size() != times + 5 || !SameLetters(words[times + 1], "channel")
+        || !SameLetters(words[times + 3], "volume"))
         return std::nullopt;
-    const auto days = Weekdays(words[0]);
-    const auto dash = words[1].find('-');
+    const auto days = Weekdays(std::vector<std::string_view>(words.begin(), words.begin() + times));
+    const auto dash = words[times].find('-');
     if (!days || dash == std::string_view::npos)
         return std::nullopt;
-    const auto start = MinuteOfDay(words[1].substr(0, dash));
-    const auto end = MinuteOfDay(words[1].substr(dash + 1));
-    const auto channel = SmallNumber(words[3]);
-    const auto volume = SmallNumber(words[5]);
+    const auto start = MinuteOfDay(words[times].substr(0, dash));
+    const auto end = MinuteOfDay(words[times].substr(dash + 1));
+    const auto channel = SmallNumber(words[times + 2]);
+    const auto volume = SmallNumber(words[times + 4]);
     if (!start || !end || !channel || !volume || *channel < 1)
         return std::nullopt;
     ScheduleBlock block;
@@ -176,4 +184,16 @@ std::vector<std::string> WriteScheduleLines(const Schedule& schedule)
     for (const ScheduleBlock& block : schedule.Blocks())
         lines.push_back(FormatScheduleBlock(block));
     return lines;
+}
+
+std::string FormatNextChange(const Schedule& schedule, const ScheduleBoundary& next,
+                             const std::vector<std::string>& channelNames)
+{
+    std::string text = "Next: " + WeekdayName(next.weekday) + ' ' + FormatMinuteOfDay(next.minute) + ", ";
+    if (!next.block || *next.block >= schedule.Blocks().size())
+        return text + "silence";
+    const ScheduleBlock& block = schedule.Blocks()[*next.block];
+    const auto row = static_cast<std::size_t>(block.channel);
+    text += row < channelNames.size() ? channelNames[row] : "channel " + std::to_string(block.channel + 1);
+    return text + " at " + std::to_string(block.volume);
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The schedule as a person reads it in the settings file, one line a block:
-//   Mon,Tue,Fri 20:00-02:00 channel 3 volume 60
+//   Mon Tue Fri 20:00-02:00 channel 3 volume 60
 // Weekdays by their English three-letter names, the times of day on the
 // 24-hour clock (an end at or before the start is on the next day), the
-// channel numbered from 1 as the list shows it, the volume 0 to 100.
+// channel numbered from 1 as the list shows it, the volume 0 to 100. The
+// days are parted by blanks: the settings file takes a "," outside quotes
+// for a list, so a line typed there by hand without quotes still reads.
+// Days parted by "," are read too.
 #include "player/Schedule.h"
 
 #include <optional>
@@ -35,6 +38,11 @@ struct ScheduleReading {
 // left out and told.
 ScheduleReading ReadScheduleLines(const std::vector<std::string>& lines);
 std::vector<std::string> WriteScheduleLines(const Schedule& schedule);
+
+// "Next: Friday 20:00, PUB 2 at 60", or "Next: Saturday 02:00, silence" when
+// the change ends the music; channels by their names in list order.
+std::string FormatNextChange(const Schedule& schedule, const ScheduleBoundary& next,
+                             const std::vector<std::string>& channelNames);
 
 // "Monday" .. "Sunday" for 0..6, and "HH:MM".
 std::string WeekdayName(int weekday);

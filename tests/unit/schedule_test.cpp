@@ -144,6 +144,15 @@ TEST(Schedule, BlockInForceAndNextChange)
     EXPECT_EQ(Describe(Schedule().NextBoundary(0, 0)), "none");
 }
 
+TEST(ScheduleText, NextChangeNamesTheChannel)
+{
+    const Schedule week = Week();
+    const std::vector<std::string> names = {"PUB 1", "PUB 2", "PUB 3", "RESTAURANT", "SHOP"};
+    EXPECT_EQ(FormatNextChange(week, *week.NextBoundary(4, 19 * 60), names), "Next: Friday 20:00, PUB 3 at 60");
+    EXPECT_EQ(FormatNextChange(week, *week.NextBoundary(4, 21 * 60), names), "Next: Saturday 02:00, silence");
+    EXPECT_EQ(FormatNextChange(week, *week.NextBoundary(6, 12 * 60), {}), "Next: Sunday 23:00, channel 5 at 70");
+}
+
 TEST(ScheduleText, FormatsAndReadsBack)
 {
     ScheduleBlock block;
@@ -152,11 +161,11 @@ TEST(ScheduleText, FormatsAndReadsBack)
     block.endMinute = 2 * 60;
     block.channel = 2;
     block.volume = 60;
-    EXPECT_EQ(FormatScheduleBlock(block), "Mon,Tue,Fri 20:00-02:00 channel 3 volume 60");
+    EXPECT_EQ(FormatScheduleBlock(block), "Mon Tue Fri 20:00-02:00 channel 3 volume 60");
 
     const char* const lines[] = {
-        "Mon,Tue,Fri 20:00-02:00 channel 3 volume 60",
-        "Mon,Tue,Wed,Thu,Fri,Sat,Sun 00:00-23:59 channel 10 volume 0",
+        "Mon Tue Fri 20:00-02:00 channel 3 volume 60",
+        "Mon Tue Wed Thu Fri Sat Sun 00:00-23:59 channel 10 volume 0",
         "Sun 23:59-00:00 channel 1 volume 100",
     };
     for (const char* line : lines)
@@ -167,7 +176,9 @@ TEST(ScheduleText, FormatsAndReadsBack)
         const char* read;
     } variants[] = {
         {"fri  20:00-02:00 Channel 3 VOLUME 60", "Fri 20:00-02:00 channel 3 volume 60"},
-        {"  Sun,Mon 8:05-9:00\tchannel 10 volume 7 ", "Mon,Sun 08:05-09:00 channel 10 volume 7"},
+        {"  Sun Mon 8:05-9:00\tchannel 10 volume 7 ", "Mon Sun 08:05-09:00 channel 10 volume 7"},
+        {"Mon,Tue,Fri 20:00-02:00 channel 3 volume 60", "Mon Tue Fri 20:00-02:00 channel 3 volume 60"},
+        {"Mon, Tue,,Fri, 20:00-02:00 channel 3 volume 60", "Mon Tue Fri 20:00-02:00 channel 3 volume 60"},
     };
     for (const auto& v : variants)
         EXPECT_EQ(FormatScheduleBlock(Block(v.line)), v.read) << v.line;
@@ -184,9 +195,11 @@ TEST(ScheduleText, DamagedLinesAreRefused)
         "Mon 20:00 21:00 channel 3 volume 60",
         "Mon 020:00-21:00 channel 3 volume 60",
         "Mon,Mon 20:00-21:00 channel 3 volume 60",
+        "Mon Tue mon 20:00-21:00 channel 3 volume 60",
         "Mo 20:00-21:00 channel 3 volume 60",
-        "Mon, Tue 20:00-21:00 channel 3 volume 60",
-        "Mon,,Tue 20:00-21:00 channel 3 volume 60",
+        "Mon Tue Day 20:00-21:00 channel 3 volume 60",
+        "20:00-21:00 channel 3 volume 60",
+        ", 20:00-21:00 channel 3 volume 60",
         "Mon 20:00-21:00 channel 0 volume 60",
         "Mon 20:00-21:00 channel 11 volume 60",
         "Mon 20:00-21:00 channel 3 volume 101",
@@ -194,6 +207,7 @@ TEST(ScheduleText, DamagedLinesAreRefused)
         "Mon 20:00-21:00 channel 3",
         "Mon 20:00-21:00 channel 3 volume 60 loud",
         "Mon 20:00-21:00 volume 60 channel 3",
+        "Mon 20:00-21:00 channel three volume 60",
     };
     for (const char* line : damaged)
         EXPECT_FALSE(ParseScheduleBlock(line)) << '"' << line << '"';
