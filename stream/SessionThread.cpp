@@ -236,7 +236,10 @@ void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_pt
             if (transfer->Done()) {
                 const long status = transfer->Status();
                 const std::string next = status >= 300 && status < 400 ? transfer->RedirectTarget() : std::string();
-                const bool refused = LoginRefused(status, transfer->AnswerText());
+                // A host with no room is one to leave for the next; with one
+                // server alone, every 403 stays the login's, as it always was.
+                const bool refused = addresses.size() > 1 ? LoginRefused(status, transfer->AnswerText())
+                                                          : status == 401 || status == 403;
                 transfer.reset();
                 if (!next.empty() && redirects < kMaxRedirects && hosts.RedirectAllowed(url, next)) {
                     ++redirects;
@@ -244,7 +247,6 @@ void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_pt
                     url = next;
                     transfer = connect(url, &session);
                 } else {
-                    // No room on the host is the host's failure: the next one is asked.
                     session.Ended(refused ? StreamSession::End::Refused : StreamSession::End::Failed, now);
                 }
             } else if (session.Stalled(now)) {

@@ -1,6 +1,7 @@
 #include "stream/StreamHosts.h"
 
 #include "stream/StreamAddressCredentials.h"
+#include "stream/StreamRequest.h"
 
 #include <algorithm>
 #include <cctype>
@@ -103,10 +104,10 @@ std::vector<std::string> StreamHosts::Addresses(const std::string& url, const st
 
 bool StreamHosts::RedirectAllowed(const std::string& from, const std::string& to) const
 {
+    if (SameStreamOrigin(from, to))
+        return true;
     const AddressOrigin a = OriginOfAddress(from);
     const AddressOrigin b = OriginOfAddress(to);
-    if (SameOrigin(a, b))
-        return true;
     return a.valid && b.valid && a.scheme == b.scheme && a.port == b.port && Listed(a.host) && Listed(b.host);
 }
 
