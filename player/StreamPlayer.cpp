@@ -7,6 +7,7 @@
 #include "stream/SegmentStore.h"
 #include "stream/ByteQueue.h"
 #include "stream/SessionThread.h"
+#include "stream/StreamHosts.h"
 #include "stream/StreamRequest.h"
 #include "stream/StreamText.h"
 
@@ -83,7 +84,9 @@ StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions)
 
 StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions, const StreamTimings& timings,
                            std::shared_ptr<StreamClock> clock)
-    : m_timings(std::make_shared<const StreamTimings>(timings)), m_clock(std::move(clock))
+    : m_hosts(std::make_shared<const StreamHosts>(QUORVANE_STREAM_HOST,
+                                                  StreamHosts::ParseList(QUORVANE_STREAM_RELAYS))),
+      m_timings(std::make_shared<const StreamTimings>(timings)), m_clock(std::move(clock))
 {
     m_cacheOptions = cacheOptions;
 }
@@ -246,7 +249,7 @@ void StreamPlayer::Play()
             if (m_refusedForGood)
                 m_refusedForGood(m_refusedData);
         };
-        m_session->thread.Start(StreamRequest::For(m_address), m_session->cache, &m_session->queue,
+        m_session->thread.Start(StreamRequest::For(m_address), *m_hosts, m_session->cache, &m_session->queue,
                                 std::move(events));
     }
     libvlc_media_player_play(m_mediaPlayer);

@@ -12,6 +12,7 @@ class SegmentStore;
 struct PlaybackSession;
 struct StreamTimings;
 class StreamClock;
+class StreamHosts;
 
 // The player's only contact with the engine: one engine instance and one media
 // player for the life of the main window. The stream itself is fetched here
@@ -106,6 +107,9 @@ private:
     void (*m_nowPlayingChanged)(void*) = nullptr;
     void* m_nowPlayingUserData = nullptr;
 
+    // The build's stream server and its relays, for the fetcher to spread
+    // over and move between.
+    const std::shared_ptr<const StreamHosts> m_hosts;
     const std::shared_ptr<const StreamTimings> m_timings;
     const std::shared_ptr<StreamClock> m_clock;
     std::unique_ptr<PlaybackSession> m_session;

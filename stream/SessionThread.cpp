@@ -1,5 +1,7 @@
 #include "stream/SessionThread.h"
 
+#include "stream/RefusedAnswer.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -13,7 +15,11 @@ constexpr long kLongestSleepMs = 10000;
 
 std::once_flag g_curlInit;
 
-// One request and its answer.
+// What is kept of an answer other than the stream: enough for its reason.
+constexpr std::size_t kAnswerTextBytes = 512;
+
+// One request and its answer. A probe's (no session yet) waits, paused, at
+// its first bytes of the stream until it is taken or dropped.
 class Transfer {
 public:
     Transfer(CURLM* multi, const StreamRequest& request, const std::string& url, long connectTimeoutMs,
@@ -37,6 +43,8 @@ public:
         curl_easy_setopt(m_easy, CURLOPT_USERAGENT, "Quorvane/1.0");
         curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, Receive);
         curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, Header);
+        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
         curl_multi_add_handle(m_multi, m_easy);
     }
 
@@ -49,6 +57,7 @@ public:
     }
 
     bool Valid() const { return m_easy != nullptr; }
+    bool Is(CURL* easy) const { return m_easy == easy; }
     bool Done() const { return m_done; }
     void SetDone() { m_done = true; }
 
@@ -67,10 +76,13 @@ public:
         return {};
     }
 
+    // The status line and the start of the body of an answer other than the stream.
+    const std::string& AnswerText() const { return m_answerText; }
+
     // The session learns the status once it is known.
     void TellStatus()
     {
-        if (m_statusTold)
+        if (m_statusTold || !m_session)
             return;
         const long status = Status();
         if (status == 0)
@@ -79,22 +91,54 @@ public:
         m_session->Answered(status);
     }
 
+    // A probe becomes the session's connection; what it held back comes now.
+    void Promote(StreamSession* session)
+    {
+        m_session = session;
+        TellStatus();
+        curl_easy_pause(m_easy, CURLPAUSE_CONT);
+    }
+
 private:
     static size_t Receive(char* data, size_t size, size_t count, void* user)
     {
         auto* transfer = static_cast<Transfer*>(user);
         const size_t length = size * count;
-        transfer->TellStatus();
-        if (transfer->Status() == 200)
+        if (transfer->Status() == 200) {
+            if (!transfer->m_session)
+                return CURL_WRITEFUNC_PAUSE;
+            transfer->TellStatus();
             transfer->m_session->Received(reinterpret_cast<const std::uint8_t*>(data), length,
                                           transfer->m_clock->Now());
-        return length; // an error page is read and dropped
+            return length;
+        }
+        transfer->TellStatus();
+        transfer->Keep(data, length); // an error page is read and dropped
+        return length;
+    }
+
+    static size_t Header(char* data, size_t size, size_t count, void* user)
+    {
+        auto* transfer = static_cast<Transfer*>(user);
+        const size_t length = size * count;
+        // Only the last status line: what came before was an interim answer.
+        if (length >= 5 && std::string(data, 5) == "HTTP/") {
+            transfer->m_answerText.clear();
+            transfer->Keep(data, length);
+        }
+        return length;
+    }
+
+    void Keep(const char* data, size_t length)
+    {
+        m_answerText.append(data, std::min(length, kAnswerTextBytes - std::min(kAnswerTextBytes, m_answerText.size())));
     }
 
     CURLM* m_multi;
     CURL* m_easy;
     StreamSession* m_session;
     StreamClock* m_clock;
+    std::string m_answerText;
     bool m_done = false;
     bool m_statusTold = false;
 };
@@ -114,8 +158,8 @@ SessionThread::~SessionThread()
     curl_multi_cleanup(static_cast<CURLM*>(m_multi));
 }
 
-void SessionThread::Start(const StreamRequest& request, std::shared_ptr<ChannelCache> cache, ByteQueue* queue,
-                          StreamSession::Events events)
+void SessionThread::Start(const StreamRequest& request, const StreamHosts& hosts, std::shared_ptr<ChannelCache> cache,
+                          ByteQueue* queue, StreamSession::Events events)
 {
     Stop();
     m_stop = false;
@@ -124,7 +168,7 @@ void SessionThread::Start(const StreamRequest& request, std::shared_ptr<ChannelC
     CURLM* multi = static_cast<CURLM*>(m_multi);
     queue->SetWake([multi] { curl_multi_wakeup(multi); });
     m_clock->SetMoved([multi] { curl_multi_wakeup(multi); });
-    m_thread = std::thread(&SessionThread::Run, this, request, std::move(cache), queue, std::move(events));
+    m_thread = std::thread(&SessionThread::Run, this, request, hosts, std::move(cache), queue, std::move(events));
 }
 
 void SessionThread::Stop()
@@ -143,8 +187,8 @@ void SessionThread::Stop()
     m_onCache = false;
 }
 
-void SessionThread::Run(StreamRequest request, std::shared_ptr<ChannelCache> cache, ByteQueue* queue,
-                        StreamSession::Events events)
+void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_ptr<ChannelCache> cache,
+                        ByteQueue* queue, StreamSession::Events events)
 {
     CURLM* multi = static_cast<CURLM*>(m_multi);
     const auto liveChanged = events.liveChanged;
@@ -159,12 +203,19 @@ void SessionThread::Run(StreamRequest request, std::shared_ptr<ChannelCache> cac
         if (cacheUseChanged)
             cacheUseChanged(onCache);
     };
-    StreamSession session(std::move(cache), queue, m_timings, std::move(events));
+    // The address on each host, the subscriber's own first.
+    const std::vector<std::string> addresses = hosts.Addresses(request.url, request.login);
+    StreamSession session(std::move(cache), queue, m_timings, std::move(events), addresses.size());
     session.Begin(m_clock->Now());
     std::unique_ptr<Transfer> transfer;
-    std::string url = request.url;
+    // A request to the subscriber's own host beside a connection to another.
+    std::unique_ptr<Transfer> probe;
+    std::string url = addresses.front();
     int redirects = 0;
     int redirectRequests = 0;
+    const auto connect = [&](const std::string& to, StreamSession* owner) {
+        return std::make_unique<Transfer>(multi, request, to, m_timings.connectTimeoutMs, owner, m_clock.get());
+    };
 
     while (!m_stop) {
         StreamClock::TimePoint now = m_clock->Now();
@@ -172,34 +223,64 @@ void SessionThread::Run(StreamRequest request, std::shared_ptr<ChannelCache> cac
             int running = 0;
             curl_multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg* message = curl_multi_info_read(multi, &left))
-                if (message->msg == CURLMSG_DONE)
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg != CURLMSG_DONE)
+                    continue;
+                if (transfer && transfer->Is(message->easy_handle))
                     transfer->SetDone();
+                else if (probe && probe->Is(message->easy_handle))
+                    probe->SetDone();
+            }
             transfer->TellStatus();
             now = m_clock->Now();
             if (transfer->Done()) {
                 const long status = transfer->Status();
                 const std::string next = status >= 300 && status < 400 ? transfer->RedirectTarget() : std::string();
+                // A host with no room is one to leave for the next; with one
+                // server alone, every 403 stays the login's, as it always was.
+                const bool refused = addresses.size() > 1 ? LoginRefused(status, transfer->AnswerText())
+                                                          : status == 401 || status == 403;
                 transfer.reset();
-                if (!next.empty() && redirects < kMaxRedirects && SameStreamOrigin(url, next)) {
+                if (!next.empty() && redirects < kMaxRedirects && hosts.RedirectAllowed(url, next)) {
                     ++redirects;
                     ++redirectRequests;
                     url = next;
-                    transfer = std::make_unique<Transfer>(multi, request, url, m_timings.connectTimeoutMs, &session,
-                                                          m_clock.get());
+                    transfer = connect(url, &session);
                 } else {
-                    const bool refused = status == 401 || status == 403;
                     session.Ended(refused ? StreamSession::End::Refused : StreamSession::End::Failed, now);
                 }
             } else if (session.Stalled(now)) {
                 transfer.reset();
                 session.Ended(StreamSession::End::Failed, now);
             }
+            if (probe && !session.Probing()) {
+                probe.reset(); // the connection beside it ended
+            } else if (probe) {
+                const long status = probe->Status();
+                if (status == 200 && !probe->Done()) {
+                    transfer.reset();
+                    session.ProbeTaken(now);
+                    url = addresses.front();
+                    redirects = 0;
+                    transfer = std::move(probe);
+                    transfer->Promote(&session);
+                } else if (probe->Done() || status != 0 || session.ProbeStalled(now)) {
+                    probe.reset();
+                    session.ProbeFailed();
+                }
+            } else if (transfer && session.WantsProbe(now)) {
+                probe = connect(addresses.front(), nullptr);
+                session.ProbeStarted(now);
+                if (!probe->Valid()) {
+                    probe.reset();
+                    session.ProbeFailed();
+                }
+            }
         } else if (session.WantsConnection(now)) {
-            url = request.url;
+            probe.reset();
+            url = addresses[session.Host() % addresses.size()];
             redirects = 0;
-            transfer = std::make_unique<Transfer>(multi, request, url, m_timings.connectTimeoutMs, &session,
-                                                  m_clock.get());
+            transfer = connect(url, &session);
             session.Connected(now);
             if (!transfer->Valid()) {
                 transfer.reset();
@@ -220,6 +301,7 @@ void SessionThread::Run(StreamRequest request, std::shared_ptr<ChannelCache> cac
         if (timeout > 0)
             curl_multi_poll(multi, nullptr, 0, static_cast<int>(timeout), nullptr);
     }
+    probe.reset();
     transfer.reset();
     session.Close();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "stream/ByteQueue.h"
 #include "stream/ChannelCache.h"
+#include "stream/StreamHosts.h"
 #include "stream/StreamRequest.h"
 #include "stream/StreamSession.h"
 #include "stream/StreamTimings.h"
@@ -20,8 +21,10 @@ public:
     SessionThread(const SessionThread&) = delete;
     SessionThread& operator=(const SessionThread&) = delete;
 
-    void Start(const StreamRequest& request, std::shared_ptr<ChannelCache> cache, ByteQueue* queue,
-               StreamSession::Events events);
+    // hosts: the channel's main host and its relays, the request's address
+    // naming the main one; StreamHosts() for the address's host alone.
+    void Start(const StreamRequest& request, const StreamHosts& hosts, std::shared_ptr<ChannelCache> cache,
+               ByteQueue* queue, StreamSession::Events events);
     // Ends the connection at once and waits for the thread.
     void Stop();
     bool Running() const { return m_thread.joinable(); }
@@ -31,7 +34,7 @@ public:
     int Requests() const { return m_requests; }
 
 private:
-    void Run(StreamRequest request, std::shared_ptr<ChannelCache> cache, ByteQueue* queue,
+    void Run(StreamRequest request, StreamHosts hosts, std::shared_ptr<ChannelCache> cache, ByteQueue* queue,
              StreamSession::Events events);
 
     std::shared_ptr<StreamClock> m_clock;

@@ -24,8 +24,9 @@ bool SameChain(const OggChain& a, const OggChain& b)
 } // namespace
 
 StreamSession::StreamSession(std::shared_ptr<ChannelCache> cache, ByteQueue* queue, const StreamTimings& timings,
-                             Events events)
-    : m_cache(std::move(cache)), m_queue(queue), m_timings(timings), m_events(std::move(events))
+                             Events events, std::size_t hosts)
+    : m_cache(std::move(cache)), m_queue(queue), m_timings(timings), m_events(std::move(events)),
+      m_hosts(std::max<std::size_t>(hosts, 1))
 {
 }
 
@@ -44,6 +45,12 @@ bool StreamSession::WantsConnection(TimePoint now) const
 
 void StreamSession::Connected(TimePoint now)
 {
+    ++m_requests;
+    StartConnection(now);
+}
+
+void StreamSession::StartConnection(TimePoint now)
+{
     m_connected = true;
     m_connectedAt = now;
     m_connectionDelivered = false;
@@ -53,7 +60,6 @@ void StreamSession::Connected(TimePoint now)
     m_nextJumps = true;
     m_catchingUp = m_acceptedChain != nullptr;
     m_connectionPageAt.reset();
-    ++m_requests;
 }
 
 void StreamSession::Answered(long status)
@@ -134,6 +140,7 @@ void StreamSession::Accept(OggPage page, const PageTagger::Tag& tag, TimePoint n
         m_firstConnectionAudioAt = now;
         m_everDelivered = true;
         m_refusedSince.reset();
+        m_hostsFailed = 0;
         SetLive(true);
     }
     if (m_onCache)
@@ -198,6 +205,8 @@ void StreamSession::Ended(End end, TimePoint now)
     if (!m_connected)
         return;
     m_connected = false;
+    m_probing = false;
+    m_answerRefusing = m_answerRefusing && end == End::Refused;
     SetLive(false);
     // Only a connection that lasted ends an outage; a server that closes
     // right after its burst is asked ever more slowly.
@@ -205,7 +214,61 @@ void StreamSession::Ended(End end, TimePoint now)
         m_retry = 0;
         m_outageStart = now;
     }
+    if (end == End::Failed && MoveToNextHost(now))
+        return;
     ScheduleRetry(now, end);
+}
+
+// The next host is asked at once, before the cache is needed; only once
+// every host has failed in turn does the usual pace apply, from the
+// subscriber's own host again.
+bool StreamSession::MoveToNextHost(TimePoint now)
+{
+    if (m_hosts < 2)
+        return false;
+    if (++m_hostsFailed >= m_hosts) {
+        m_hostsFailed = 0;
+        m_host = 0;
+        return false;
+    }
+    if (m_host == 0)
+        m_nextProbe = now + m_timings.outageSlowPace;
+    m_host = (m_host + 1) % m_hosts;
+    m_nextAttempt = now;
+    return true;
+}
+
+bool StreamSession::WantsProbe(TimePoint now) const
+{
+    return m_connected && m_connectionDelivered && m_host != 0 && !m_probing && !m_finished && now >= m_nextProbe;
+}
+
+void StreamSession::ProbeStarted(TimePoint now)
+{
+    m_probing = true;
+    m_probeStartedAt = now;
+    m_nextProbe = now + m_timings.outageSlowPace;
+    ++m_requests;
+}
+
+void StreamSession::ProbeTaken(TimePoint now)
+{
+    if (!m_probing)
+        return;
+    m_probing = false;
+    m_host = 0;
+    m_hostsFailed = 0;
+    StartConnection(now);
+}
+
+void StreamSession::ProbeFailed()
+{
+    m_probing = false;
+}
+
+bool StreamSession::ProbeStalled(TimePoint now) const
+{
+    return m_probing && now - m_probeStartedAt > m_timings.firstPageTimeout;
 }
 
 void StreamSession::ScheduleRetry(TimePoint now, End end)
@@ -443,6 +506,10 @@ StreamSession::TimePoint StreamSession::NextDeadline(TimePoint now) const
     else
         consider(m_connectionDelivered ? m_connectionAudioAt + StallLimit() + Duration(1)
                                        : m_connectedAt + m_timings.firstPageTimeout + Duration(1));
+    if (m_probing)
+        consider(m_probeStartedAt + m_timings.firstPageTimeout + Duration(1));
+    else if (m_connected && m_connectionDelivered && m_host != 0)
+        consider(m_nextProbe <= now ? now + Duration(1) : m_nextProbe);
     if (!m_onCache && !m_cacheRefused)
         consider(m_lastAudioAt + SilenceLimit() + Duration(1));
     if (!m_leadGathered)

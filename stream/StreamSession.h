@@ -18,7 +18,10 @@
 // the engine's byte queue as room allows; when the server falls silent and
 // the engine has read everything, the cache plays instead, and the server
 // again once it sends. It also says when to connect and when a connection
-// has stalled. Used by one thread (the session's).
+// has stalled, and which of the channel's hosts to ask: the subscriber's own
+// first, the next one at once when a host fails, and its own again, beside a
+// connection to another, at the outage's slow pace. Used by one thread (the
+// session's).
 class StreamSession {
 public:
     using TimePoint = StreamClock::TimePoint;
@@ -35,7 +38,10 @@ public:
     // first (the engine paused).
     static constexpr std::size_t kMaxPendingBytes = 1u << 20;
 
-    StreamSession(std::shared_ptr<ChannelCache> cache, ByteQueue* queue, const StreamTimings& timings, Events events);
+    // hosts: how many hosts serve the channel, counted in the order they are
+    // tried, the subscriber's own first.
+    StreamSession(std::shared_ptr<ChannelCache> cache, ByteQueue* queue, const StreamTimings& timings, Events events,
+                  std::size_t hosts = 1);
 
     void Begin(TimePoint now);
 
@@ -48,7 +54,26 @@ public:
     void Received(const std::uint8_t* data, std::size_t size, TimePoint now);
     // Whether the connection has brought no audio for too long.
     bool Stalled(TimePoint now) const;
+    // Failed: the host could not be reached, stopped sending, had no room or
+    // answered with an error. Refused: the login was turned away.
     void Ended(End end, TimePoint now);
+    // Which host the connection goes to, or the next one will: 0 for the
+    // subscriber's own.
+    std::size_t Host() const { return m_host; }
+
+    // Whether to ask the subscriber's own host now, beside the connection to
+    // another host that sends.
+    bool WantsProbe(TimePoint now) const;
+    void ProbeStarted(TimePoint now);
+    // The own host answered with the stream: its connection replaces the
+    // current one, which the caller ends without a word to the session.
+    void ProbeTaken(TimePoint now);
+    // It did not (no answer, no room, an error, a refusal): asked again at
+    // the slow pace.
+    void ProbeFailed();
+    // Whether the own host has kept the probe waiting for an answer too long.
+    bool ProbeStalled(TimePoint now) const;
+    bool Probing() const { return m_probing; }
 
     // Moves what the engine can take into its queue and chooses between the
     // server and the cache; call after every event and at NextDeadline.
@@ -86,6 +111,8 @@ private:
     StreamTimings::Duration SilenceLimit() const;
     StreamTimings::Duration StallLimit() const;
     void ScheduleRetry(TimePoint now, End end);
+    void StartConnection(TimePoint now);
+    bool MoveToNextHost(TimePoint now);
 
     std::shared_ptr<ChannelCache> m_cache;
     ByteQueue* m_queue;
@@ -143,4 +170,13 @@ private:
     int m_livePagesWaiting = 0;
     int m_requests = 0;
     std::size_t m_retry = 0;
+
+    const std::size_t m_hosts;
+    std::size_t m_host = 0;
+    // Hosts that failed one after the other with no audio between: once
+    // each has, the next attempt waits for the usual pace.
+    std::size_t m_hostsFailed = 0;
+    bool m_probing = false;
+    TimePoint m_probeStartedAt{};
+    TimePoint m_nextProbe{};
 };

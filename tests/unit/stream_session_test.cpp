@@ -4,6 +4,7 @@
 #include "stream/ByteQueue.h"
 #include "stream/OggPageSplitter.h"
 #include "stream/PageCache.h"
+#include "stream/RefusedAnswer.h"
 #include "stream/StreamSession.h"
 #include "tests/support/SyntheticOgg.h"
 
@@ -32,6 +33,8 @@ public:
     // What the connection brings from the last call until now; *closed when
     // the server ends it.
     virtual OggBytes Bytes(TimePoint now, bool* closed) = 0;
+    // The status line and body of an answer other than 200.
+    virtual std::string AnswerText() const { return {}; }
 };
 
 // A live channel: a page every interval, each holding interval of sound,
@@ -127,42 +130,72 @@ private:
 // A server of any behaviour, from two functions.
 class ServerOf : public ScriptedServer {
 public:
-    ServerOf(std::function<long(TimePoint)> answer, std::function<OggBytes(TimePoint, bool*)> bytes)
-        : m_answer(std::move(answer)), m_bytes(std::move(bytes))
+    ServerOf(std::function<long(TimePoint)> answer, std::function<OggBytes(TimePoint, bool*)> bytes,
+             std::string answerText = {})
+        : m_answer(std::move(answer)), m_bytes(std::move(bytes)), m_answerText(std::move(answerText))
     {
     }
     long Answer(TimePoint now) override { return m_answer(now); }
     OggBytes Bytes(TimePoint now, bool* closed) override { return m_bytes(now, closed); }
+    std::string AnswerText() const override { return m_answerText; }
 
 private:
     std::function<long(TimePoint)> m_answer;
     std::function<OggBytes(TimePoint, bool*)> m_bytes;
+    std::string m_answerText;
 };
 
-// The session, its engine queue and cache, and the moving clock.
+// The session, its engine queue and cache, and the moving clock. With several
+// servers, they are the channel's hosts in the order the session tries them.
 struct Rig {
-    explicit Rig(ScriptedServer* server, StreamTimings timings = StreamTimings())
-        : server(server), cache(std::make_shared<PageCache>(1u << 20, 64u << 10))
+    explicit Rig(ScriptedServer* server, StreamTimings timings = StreamTimings()) : Rig(std::vector{server}, timings)
+    {
+    }
+
+    Rig(std::vector<ScriptedServer*> hosts, StreamTimings timings)
+        : servers(std::move(hosts)), server(servers.front()), cache(std::make_shared<PageCache>(1u << 20, 64u << 10))
     {
         StreamSession::Events events;
         events.cacheUseChanged = [this](bool onCache) { cacheChanges.push_back({now, onCache}); };
         events.refusedForGood = [this] { ++refusedForGood; };
-        session.emplace(cache, &queue, timings, events);
+        session.emplace(cache, &queue, timings, events, servers.size());
         session->Begin(now);
+    }
+
+    // The end of an answer, as the session's thread judges it.
+    StreamSession::End EndOf(long status) const
+    {
+        return LoginRefused(status, server->AnswerText()) ? StreamSession::End::Refused
+                                                          : StreamSession::End::Failed;
     }
 
     void Step(Duration step = 50ms)
     {
         now += step;
-        if (!open && session->WantsConnection(now)) {
+        // Every host the session would ask at this moment, one after the other.
+        for (std::size_t attempt = 0; attempt < servers.size() && !open && session->WantsConnection(now); ++attempt) {
+            server = servers[session->Host()];
             requests.push_back(now);
+            hosts.push_back(session->Host());
             session->Connected(now);
             const long status = server->Answer(now);
             session->Answered(status);
             if (status == 200)
                 open = true;
             else
-                session->Ended(status == 401 ? StreamSession::End::Refused : StreamSession::End::Failed, now);
+                session->Ended(EndOf(status), now);
+        }
+        if (open && session->WantsProbe(now)) {
+            probes.push_back(now);
+            session->ProbeStarted(now);
+            const long status = servers.front()->Answer(now);
+            if (status == 200) {
+                server = servers.front();
+                session->ProbeTaken(now);
+                session->Answered(status);
+            } else {
+                session->ProbeFailed();
+            }
         }
         if (open) {
             bool closed = false;
@@ -207,6 +240,7 @@ struct Rig {
         return std::nullopt;
     }
 
+    std::vector<ScriptedServer*> servers;
     ScriptedServer* server;
     TimePoint now = TimePoint() + 1000h;
     ByteQueue queue;
@@ -215,6 +249,8 @@ struct Rig {
     bool open = false;
     bool engineReads = true;
     std::vector<TimePoint> requests;
+    std::vector<std::size_t> hosts; // of each request
+    std::vector<TimePoint> probes;
     std::vector<std::pair<TimePoint, bool>> cacheChanges;
     int refusedForGood = 0;
     OggBytes engineBytes;
@@ -566,4 +602,158 @@ TEST(StreamSessionTest, ANewChainIsPassedOnAndARepeatedBurstIsTakenOnce)
     EXPECT_GE(firstChain.size(), 95u);
     for (std::size_t i = 1; i < firstChain.size(); ++i)
         ASSERT_EQ(firstChain[i], firstChain[i - 1] + 1) << "a page played twice or lost, at " << i;
+}
+
+namespace {
+
+// Every audio page the engine got, by the mark it carries: each once and in
+// order when nothing was lost or repeated.
+void ExpectEveryPageOnceInOrder(const OggBytes& engineBytes, std::size_t atLeast)
+{
+    std::vector<std::uint32_t> marks;
+    for (const OggPage& page : PagesOf(engineBytes))
+        if (page.Granule() > 0)
+            marks.push_back(AudioMark(page));
+    EXPECT_GE(marks.size(), atLeast);
+    for (std::size_t i = 1; i < marks.size(); ++i)
+        ASSERT_EQ(marks[i], marks[i - 1] + 1) << "a page played twice or lost, at " << i;
+}
+
+// The first request to a host, if any.
+std::optional<TimePoint> FirstRequestTo(const Rig& rig, std::size_t host)
+{
+    for (std::size_t i = 0; i < rig.requests.size(); ++i)
+        if (rig.hosts[i] == host)
+            return rig.requests[i];
+    return std::nullopt;
+}
+
+} // namespace
+
+// The subscriber's own host failing in any way sends the next request to the
+// next host at the same moment, without the pause between attempts: a host
+// that is gone or full costs no silence; one that stops sending is left at
+// the stall. A login the host turns away is no host's fault: it is not taken
+// elsewhere.
+TEST(StreamSessionTest, AFailingHostIsLeftForTheNextAtOnceAndARefusedLoginIsNot)
+{
+    const TimePoint start = TimePoint() + 1000h;
+    const TimePoint failAt = start + 30s;
+    LiveChannel ownLive(start - 60s, 500ms);
+    LiveChannel unreachable(start - 60s, 500ms);
+    unreachable.Down(failAt, failAt + 1000h);
+    ServerOf silent([&](TimePoint now) { return now < failAt ? ownLive.Answer(now) : 0L; },
+                    [&](TimePoint now, bool* closed) {
+                        *closed = false;
+                        return now < failAt ? ownLive.Bytes(now, closed) : OggBytes();
+                    });
+    const auto answering = [](long status, const char* text) {
+        return ServerOf([status](TimePoint) { return status; },
+                        [](TimePoint, bool* closed) {
+                            *closed = true;
+                            return OggBytes();
+                        },
+                        text);
+    };
+    ServerOf channelFull = answering(403, "HTTP/1.0 403 Forbidden\r\n\r\nmax listeners reached");
+    ServerOf serverFull = answering(403, "HTTP/1.0 403 Too many clients connected\r\n\r\n");
+    ServerOf loginRefused = answering(401, "HTTP/1.0 401 Authentication Required\r\n\r\nYou need to authenticate\r\n");
+    ServerOf loginInUse = answering(403, "HTTP/1.0 403 Forbidden\r\n\r\nAccount already in use");
+
+    const struct {
+        const char* what;
+        ScriptedServer* own;
+        std::optional<TimePoint> nextAskedFrom; // none: never
+        Duration nextAskedWithin;
+        bool cacheMeanwhile;
+    } cases[] = {
+        {"gone in the middle of playing", &unreachable, failAt, 50ms, false},
+        {"stops sending in the middle of playing", &silent, failAt - 500ms + 3s, 600ms, true},
+        {"channel full at the start", &channelFull, start, 50ms, false},
+        {"server full at the start", &serverFull, start, 50ms, false},
+        {"login refused", &loginRefused, std::nullopt, 0ms, false},
+        {"login already in use elsewhere", &loginInUse, std::nullopt, 0ms, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveChannel relay1(start - 60s, 500ms);
+        LiveChannel relay2(start - 60s, 500ms);
+        Rig rig({c.own, &relay1, &relay2}, StreamTimings());
+        rig.Run(60s);
+
+        const std::optional<TimePoint> next = FirstRequestTo(rig, 1);
+        if (!c.nextAskedFrom) {
+            EXPECT_FALSE(next.has_value()) << "a refused login was taken to another host";
+            EXPECT_EQ(rig.requests.size(), 1u);
+            EXPECT_TRUE(rig.session->Finished());
+            continue;
+        }
+        ASSERT_TRUE(next.has_value()) << "the next host was never asked";
+        EXPECT_GE(*next, *c.nextAskedFrom);
+        EXPECT_LE(Since(*next, *c.nextAskedFrom), c.nextAskedWithin);
+        EXPECT_FALSE(FirstRequestTo(rig, 2).has_value()) << "the second relay asked while the first served";
+        EXPECT_TRUE(rig.session->Live());
+        EXPECT_FALSE(rig.session->Finished());
+        if (!c.cacheMeanwhile) {
+            EXPECT_TRUE(rig.cacheChanges.empty()) << "the cache played although the next host served at once";
+            ExpectEveryPageOnceInOrder(rig.engineBytes, 100);
+        }
+    }
+}
+
+// Once on another host, the own host is asked again beside it at the slow
+// pace, and taken back as soon as it serves: the music goes on without a page
+// lost or repeated, and no other request is made.
+TEST(StreamSessionTest, TheOwnHostIsAskedAgainAtTheSlowPaceAndTakenBack)
+{
+    const TimePoint start = TimePoint() + 1000h;
+    LiveChannel own(start - 60s, 500ms);
+    own.Down(start, start + 50s);
+    LiveChannel relay1(start - 60s, 500ms);
+    LiveChannel relay2(start - 60s, 500ms);
+    Rig rig({&own, &relay1, &relay2}, StreamTimings());
+    rig.Run(120s);
+
+    ASSERT_EQ(rig.hosts, (std::vector<std::size_t>{0, 1})) << "only the own host and the next one are asked";
+    EXPECT_EQ(rig.requests[1], rig.requests[0]);
+    // At the slow pace from leaving it: 20 s and 40 s (still down), 60 s (back).
+    ASSERT_EQ(rig.probes.size(), 3u);
+    EXPECT_EQ(Since(rig.probes[0], rig.requests[0]), StreamTimings().outageSlowPace);
+    for (const Duration gap : Gaps(rig.probes))
+        EXPECT_EQ(gap, StreamTimings().outageSlowPace);
+    EXPECT_EQ(rig.session->Host(), 0u);
+    EXPECT_EQ(rig.server, &own);
+    EXPECT_TRUE(rig.session->Live());
+    EXPECT_TRUE(rig.cacheChanges.empty()) << "the move back was heard";
+    ExpectEveryPageOnceInOrder(rig.engineBytes, 230);
+}
+
+// With every host gone, each attempt asks them all in turn, the own host
+// first, and the attempts keep the pace of a single server's.
+TEST(StreamSessionTest, WithEveryHostGoneEachAttemptAsksThemAllAtTheUsualPace)
+{
+    ServerOf gone([](TimePoint) { return 0L; }, [](TimePoint, bool* closed) {
+        *closed = true;
+        return OggBytes();
+    });
+    Rig rig({&gone, &gone, &gone}, StreamTimings());
+    rig.Run(100s, 100ms);
+
+    ASSERT_GE(rig.requests.size(), 15u);
+    ASSERT_EQ(rig.requests.size() % 3, 0u);
+    std::vector<TimePoint> attempts;
+    for (std::size_t i = 0; i < rig.requests.size(); i += 3) {
+        EXPECT_EQ(rig.hosts[i], 0u);
+        EXPECT_EQ(rig.hosts[i + 1], 1u);
+        EXPECT_EQ(rig.hosts[i + 2], 2u);
+        EXPECT_EQ(rig.requests[i + 2], rig.requests[i]) << "the hosts of one attempt were not asked together";
+        attempts.push_back(rig.requests[i]);
+    }
+    const std::vector<Duration> gaps = Gaps(attempts);
+    ASSERT_GE(gaps.size(), 4u);
+    EXPECT_NEAR(gaps[0].count(), 1000, 100);
+    EXPECT_NEAR(gaps[1].count(), 2000, 100);
+    EXPECT_NEAR(gaps[2].count(), 30000, 100);
+    EXPECT_NEAR(gaps[3].count(), 30000, 100);
+    EXPECT_TRUE(rig.probes.empty());
 }
