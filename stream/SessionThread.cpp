@@ -236,10 +236,9 @@ void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_pt
             if (transfer->Done()) {
                 const long status = transfer->Status();
                 const std::string next = status >= 300 && status < 400 ? transfer->RedirectTarget() : std::string();
-                // A host with no room is one to leave for the next; with one
-                // server alone, every 403 stays the login's, as it always was.
-                const bool refused = addresses.size() > 1 ? LoginRefused(status, transfer->AnswerText())
-                                                          : status == 401 || status == 403;
+                // A host with no room is one to leave for the next, or to ask
+                // again later when it is the only one: never the login's fault.
+                const bool refused = LoginRefused(status, transfer->AnswerText());
                 transfer.reset();
                 if (!next.empty() && redirects < kMaxRedirects && hosts.RedirectAllowed(url, next)) {
                     ++redirects;
