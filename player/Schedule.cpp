@@ -97,21 +97,28 @@ std::optional<ScheduleOccurrence> Schedule::OccurrenceAt(int weekday, int minute
     return std::nullopt;
 }
 
+// Every start and end of every block, as minutes of the week.
+std::vector<int> Schedule::Edges() const
+{
+    std::vector<int> edges;
+    for (const ScheduleBlock& block : m_blocks)
+        for (int day = 0; day < kDaysPerWeek; ++day)
+            if (StartsOn(block, day)) {
+                const int start = WeekMinute(day, block.startMinute);
+                edges.push_back(start);
+                edges.push_back((start + block.Length()) % kMinutesPerWeek);
+            }
+    return edges;
+}
+
 std::optional<ScheduleBoundary> Schedule::NextBoundary(int weekday, int minute) const
 {
     const int now = WeekMinute(weekday, minute);
     std::optional<int> nearest; // minutes ahead, 1..kMinutesPerWeek
-    for (const ScheduleBlock& block : m_blocks) {
-        for (int day = 0; day < kDaysPerWeek; ++day) {
-            if (!StartsOn(block, day))
-                continue;
-            const int start = WeekMinute(day, block.startMinute);
-            for (const int edge : {start, (start + block.Length()) % kMinutesPerWeek}) {
-                const int ahead = Forward(now, edge) == 0 ? kMinutesPerWeek : Forward(now, edge);
-                if (!nearest || ahead < *nearest)
-                    nearest = ahead;
-            }
-        }
+    for (const int edge : Edges()) {
+        const int ahead = Forward(now, edge) == 0 ? kMinutesPerWeek : Forward(now, edge);
+        if (!nearest || ahead < *nearest)
+            nearest = ahead;
     }
     if (!nearest)
         return std::nullopt;
@@ -128,16 +135,8 @@ std::optional<int> Schedule::MinutesSinceBoundary(int weekday, int minute) const
 {
     const int now = WeekMinute(weekday, minute);
     std::optional<int> nearest;
-    for (const ScheduleBlock& block : m_blocks) {
-        for (int day = 0; day < kDaysPerWeek; ++day) {
-            if (!StartsOn(block, day))
-                continue;
-            const int start = WeekMinute(day, block.startMinute);
-            for (const int edge : {start, (start + block.Length()) % kMinutesPerWeek}) {
-                if (!nearest || Forward(edge, now) < *nearest)
-                    nearest = Forward(edge, now);
-            }
-        }
-    }
+    for (const int edge : Edges())
+        if (!nearest || Forward(edge, now) < *nearest)
+            nearest = Forward(edge, now);
     return nearest;
 }

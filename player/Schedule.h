@@ -60,5 +60,6 @@ public:
     std::optional<int> MinutesSinceBoundary(int weekday, int minute) const;
 
 private:
+    std::vector<int> Edges() const;
     std::vector<ScheduleBlock> m_blocks;
 };
