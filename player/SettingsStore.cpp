@@ -75,7 +75,7 @@ void CQuorvaneDlg::LoadSettings()
     // What reads of the schedule is kept; the rest is told once and goes at the next save.
     ScheduleReading schedule = ReadScheduleSettings(*app);
     m_scheduleFollower.SetSchedule(schedule.schedule);
-    TellScheduleProblems(schedule.problems);
+    m_scheduleProblems = std::move(schedule.problems);
 }
 
 void CQuorvaneDlg::RestoreSelectedChannel()

@@ -72,6 +72,7 @@ BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialogEx)
     ON_MESSAGE(WM_PLAY_ON_START, &CQuorvaneDlg::OnPlayOnStart)
     ON_MESSAGE(WM_WINDOW_PAINTED, &CQuorvaneDlg::OnWindowPainted)
     ON_MESSAGE(WM_BEGIN_SCHEDULE, &CQuorvaneDlg::OnBeginSchedule)
+    ON_MESSAGE(WM_SCHEDULE_PROBLEMS, &CQuorvaneDlg::OnScheduleProblems)
 END_MESSAGE_MAP()
 
 BOOL CQuorvaneDlg::OnInitDialog()
@@ -101,10 +102,13 @@ BOOL CQuorvaneDlg::OnInitDialog()
     RestoreSelectedChannel();
     // Played once the window is up, as a press of play would. A followed
     // schedule decides alone: outside its blocks the player is silent.
-    if (FollowsSchedule())
+    if (!m_scheduleProblems.empty())
+        PostMessage(WM_SCHEDULE_PROBLEMS);
+    if (m_bFollowSchedule)
         PostMessage(WM_BEGIN_SCHEDULE);
-    else if (PlaysOnStart())
+    if (!FollowsSchedule() && PlaysOnStart())
         PostMessage(WM_PLAY_ON_START);
+
     return TRUE;
 }
 

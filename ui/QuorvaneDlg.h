@@ -30,6 +30,9 @@ constexpr UINT WM_WINDOW_PAINTED = WM_APP + 4;
 // Posted while the window opens when it follows the schedule: the block in
 // force plays at once.
 constexpr UINT WM_BEGIN_SCHEDULE = WM_APP + 5;
+// Posted while the window opens when stored blocks of the schedule were left
+// out: the box comes over the open window.
+constexpr UINT WM_SCHEDULE_PROBLEMS = WM_APP + 6;
 
 // The timer that asks the schedule what to do (the watchdog is timer 1). The
 // schedule goes by the wall clock, so a clock set or a wake from sleep is
@@ -71,6 +74,8 @@ public:
     // Holds the stored schedule, followed or not.
     ScheduleFollower m_scheduleFollower;
     UINT_PTR m_scheduleTimer;
+    // The stored blocks left out as the settings were read, until told.
+    std::vector<ScheduleLineProblem> m_scheduleProblems;
 
     // The desktop's media controls, published once the window is open.
     MediaControls* m_mediaControls;
@@ -118,6 +123,7 @@ protected:
     afx_msg LRESULT OnPlayOnStart(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnWindowPainted(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnBeginSchedule(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnScheduleProblems(WPARAM wParam, LPARAM lParam);
 
     void LoadChannelCatalogue();
     void LoadSettings();
@@ -138,8 +144,6 @@ protected:
     void CheckSchedule();
     // Plays or stops as the schedule says, through the same path as the buttons.
     void ActOnSchedule(const ScheduleAction& action);
-    // One box for the stored blocks that were left out.
-    void TellScheduleProblems(const std::vector<ScheduleLineProblem>& problems);
     // A person pressed a transport button or moved the volume: the schedule
     // holds until its next boundary.
     void PersonActed();

@@ -94,10 +94,13 @@ void CQuorvaneDlg::PersonActed()
     m_scheduleFollower.PersonActed();
 }
 
-void CQuorvaneDlg::TellScheduleProblems(const std::vector<ScheduleLineProblem>& problems)
+// One box for all the stored blocks left out.
+LRESULT CQuorvaneDlg::OnScheduleProblems(WPARAM, LPARAM)
 {
+    const std::vector<ScheduleLineProblem> problems = std::move(m_scheduleProblems);
+    m_scheduleProblems.clear();
     if (problems.empty())
-        return;
+        return 0;
     CString text(u"Nie wszystkie wpisy harmonogramu dało się odczytać. Pominięto je; "
                  u"reszta harmonogramu obowiązuje.\n\nPlik: ");
     const CString file = AfxGetApp()->GetProfileFilePath();
@@ -105,4 +108,5 @@ void CQuorvaneDlg::TellScheduleProblems(const std::vector<ScheduleLineProblem>& 
     for (const ScheduleLineProblem& problem : problems)
         text += ProblemLine(problem);
     AfxMessageBox(text, MB_OK | MB_ICONERROR);
+    return 0;
 }

@@ -72,7 +72,9 @@ std::time_t Monday(const char* time)
 // Channel numbers as the list shows them: "channel 3" is row 2, pub3.ogg.
 std::string AddressOfChannel(int number)
 {
-    return "http://klient%2F9:nie%40demo@" QUORVANE_STREAM_HOST ":8000/pub" + std::to_string(number) + ".ogg";
+    static const char* const kMounts[] = {"pub1",   "pub2",           "pub3",         "restaurant", "shop",
+                                          "chillout_delicate", "chillout_lux", "fitness",    "outlet", "Christmas"};
+    return std::string("http://klient%2F9:nie%40demo@" QUORVANE_STREAM_HOST ":8000/") + kMounts[number - 1] + ".ogg";
 }
 
 } // namespace
