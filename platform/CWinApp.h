@@ -25,6 +25,8 @@ public:
     CString GetProfileStringW(LPCWSTR section, LPCWSTR entry, LPCWSTR defaultValue = nullptr);
     BOOL WriteProfileInt(LPCWSTR section, LPCWSTR entry, int value);
     BOOL WriteProfileStringW(LPCWSTR section, LPCWSTR entry, LPCWSTR value);
+    // The file the profile operations store in ("" before SetRegistryKey).
+    CString GetProfileFilePath() const { return m_profile.GetFilePath(); }
 
     // The executable's icon resource at the standard icon size.
     HICON LoadIconW(UINT id) const;

@@ -33,7 +33,7 @@ void LoginRefusedForGoodCallback(void* userData)
 // and the subscriber is told once, with the same box as a failed start.
 LRESULT CQuorvaneDlg::OnLoginRefusedForGood(WPARAM, LPARAM)
 {
-    OnBnClickedStop();
+    StopPlaying();
     SetWindowTextW(m_strTitle);
     AfxMessageBox(kPlaybackError, MB_OK | MB_ICONERROR);
     return 0;
@@ -97,6 +97,7 @@ void CQuorvaneDlg::PlayChannel(int index)
 
 void CQuorvaneDlg::OnBnClickedPlay()
 {
+    PersonActed();
     const int selected = m_channelList.GetNextItem(-1, LVNI_SELECTED);
     if (selected < 0)
         return;
@@ -105,6 +106,7 @@ void CQuorvaneDlg::OnBnClickedPlay()
 
 void CQuorvaneDlg::OnBnClickedPrevious()
 {
+    PersonActed();
     const int selected = m_channelList.GetNextItem(-1, LVNI_SELECTED);
     if (selected < 0 || selected == 0)
         return;
@@ -115,6 +117,7 @@ void CQuorvaneDlg::OnBnClickedPrevious()
 
 void CQuorvaneDlg::OnBnClickedNext()
 {
+    PersonActed();
     const int selected = m_channelList.GetNextItem(-1, LVNI_SELECTED);
     if (selected < 0 || selected + 1 >= m_channelList.GetItemCount())
         return;
@@ -133,8 +136,10 @@ void CQuorvaneDlg::PlayRow(int index)
 void CQuorvaneDlg::OnDblclkChannelList(NMHDR* pNMHDR, LRESULT* pResult)
 {
     const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(pNMHDR);
-    if (activate->iItem >= 0)
+    if (activate->iItem >= 0) {
+        PersonActed();
         PlayRow(activate->iItem);
+    }
     *pResult = 0;
 }
 
@@ -148,6 +153,7 @@ void CQuorvaneDlg::DisarmWatchdog()
 
 void CQuorvaneDlg::OnBnClickedPause()
 {
+    PersonActed();
     m_player->Pause();
     DisarmWatchdog();
     SetPlayButtonFace(IDB_FACE_PLAY);
@@ -161,6 +167,12 @@ void CQuorvaneDlg::OnBnClickedPause()
 
 void CQuorvaneDlg::OnBnClickedStop()
 {
+    PersonActed();
+    StopPlaying();
+}
+
+void CQuorvaneDlg::StopPlaying()
+{
     m_player->Stop();
     DisarmWatchdog();
     SetPlayButtonFace(IDB_FACE_PLAY);
@@ -170,6 +182,11 @@ void CQuorvaneDlg::OnBnClickedStop()
 
 void CQuorvaneDlg::OnTimer(UINT_PTR nIDEvent)
 {
+    if (nIDEvent == kScheduleTimerId) {
+        CheckSchedule();
+        CDialogEx::OnTimer(nIDEvent);
+        return;
+    }
     KillTimer(m_watchdogTimer);
     if (!m_timeChanged)
         AfxMessageBox(kPlaybackError, MB_OK | MB_ICONERROR);
@@ -178,6 +195,7 @@ void CQuorvaneDlg::OnTimer(UINT_PTR nIDEvent)
 
 void CQuorvaneDlg::OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar)
 {
+    PersonActed();
     const int position = static_cast<int>(m_sliderVolume.SendMessage(TBM_GETPOS));
     CString text;
     text.Format(u"%d", position);

@@ -2,6 +2,7 @@
 #include "platform/DataProtection.h"
 #include "platform/LastError.h"
 #include "player/FileProblemText.h"
+#include "player/ScheduleSettings.h"
 #include "ui/QuorvaneDlg.h"
 
 #include <utility>
@@ -70,6 +71,11 @@ void CQuorvaneDlg::LoadSettings()
     m_lblVolumeValue.SetWindowTextW(text);
 
     m_bPlayOnStart = app->GetProfileIntW(kSection, u"Play On Start", 0) != 0;
+    m_bFollowSchedule = app->GetProfileIntW(kSection, u"Follow Schedule", 0) != 0;
+    // What reads of the schedule is kept; the rest is told once and goes at the next save.
+    ScheduleReading schedule = ReadScheduleSettings(*app);
+    m_scheduleFollower.SetSchedule(schedule.schedule);
+    m_scheduleProblems = std::move(schedule.problems);
 }
 
 void CQuorvaneDlg::RestoreSelectedChannel()
@@ -102,5 +108,7 @@ void CQuorvaneDlg::SaveSettings()
     problems.Check(app->WriteProfileInt(kSection, u"Selected Item", selected));
     problems.Check(app->WriteProfileInt(kSection, u"Sound Value", m_sliderVolume.GetPos()));
     problems.Check(app->WriteProfileInt(kSection, u"Play On Start", m_bPlayOnStart ? 1 : 0));
+    problems.Check(app->WriteProfileInt(kSection, u"Follow Schedule", m_bFollowSchedule ? 1 : 0));
+    problems.Check(WriteScheduleSettings(*app, m_scheduleFollower.GetSchedule()));
     problems.Tell();
 }

@@ -5,6 +5,7 @@ namespace {
 
 const bool kRegistered = RegisterStringResource(101, u"&About Quorvane...") &&
                          RegisterStringResource(103, u"&Play on start") &&
-                         RegisterStringResource(104, u"&Start with the desktop");
+                         RegisterStringResource(104, u"&Start with the desktop") &&
+                         RegisterStringResource(105, u"&Follow the schedule");
 
 } // namespace

@@ -4,13 +4,16 @@
 #include "ui/AboutDlg.h"
 #include "ui/ResourceIds.h"
 
-CQuorvaneDlg::CQuorvaneDlg(CWnd* /*pParent*/)
+CQuorvaneDlg::CQuorvaneDlg(CWnd* /*pParent*/, const WallClock* clock)
     : CDialogEx(IDD_QUORVANE_DIALOG, nullptr),
       m_hIcon(nullptr),
       m_watchdogTimer(0),
       m_player(new StreamPlayer()),
       m_timeChanged(false),
       m_bPlayOnStart(FALSE),
+      m_bFollowSchedule(FALSE),
+      m_scheduleFollower(clock ? *clock : m_systemClock),
+      m_scheduleTimer(0),
       m_mediaControls(nullptr),
       m_mediaStatus(MediaState::Status::Stopped),
       m_mediaChannel(-1),
@@ -68,6 +71,8 @@ BEGIN_MESSAGE_MAP(CQuorvaneDlg, CDialogEx)
     ON_WM_INITMENU()
     ON_MESSAGE(WM_PLAY_ON_START, &CQuorvaneDlg::OnPlayOnStart)
     ON_MESSAGE(WM_WINDOW_PAINTED, &CQuorvaneDlg::OnWindowPainted)
+    ON_MESSAGE(WM_BEGIN_SCHEDULE, &CQuorvaneDlg::OnBeginSchedule)
+    ON_MESSAGE(WM_SCHEDULE_PROBLEMS, &CQuorvaneDlg::OnScheduleProblems)
 END_MESSAGE_MAP()
 
 BOOL CQuorvaneDlg::OnInitDialog()
@@ -95,9 +100,15 @@ BOOL CQuorvaneDlg::OnInitDialog()
     LoadChannelCatalogue();
     LayoutControls();
     RestoreSelectedChannel();
-    // Played once the window is up, as a press of play would.
-    if (PlaysOnStart())
+    // Played once the window is up, as a press of play would. A followed
+    // schedule decides alone: outside its blocks the player is silent.
+    if (!m_scheduleProblems.empty())
+        PostMessage(WM_SCHEDULE_PROBLEMS);
+    if (m_bFollowSchedule)
+        PostMessage(WM_BEGIN_SCHEDULE);
+    if (!FollowsSchedule() && PlaysOnStart())
         PostMessage(WM_PLAY_ON_START);
+
     return TRUE;
 }
 
@@ -111,6 +122,8 @@ void CQuorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
         // Saved at once with what it will play: a shop's player is more often
         // switched off with the machine than closed.
         SaveSettings();
+    } else if ((nID & 0xFFF0) == IDM_FOLLOWSCHEDULE) {
+        ToggleFollowSchedule();
     } else if ((nID & 0xFFF0) == IDM_STARTWITHDESKTOP) {
         ToggleStartWithDesktop();
     } else {
@@ -172,8 +185,10 @@ void CQuorvaneDlg::OnOK()
         int row = m_channelList.GetNextItem(-1, LVNI_FOCUSED);
         if (row < 0)
             row = m_channelList.GetNextItem(-1, LVNI_SELECTED);
-        if (row >= 0)
+        if (row >= 0) {
+            PersonActed();
             PlayRow(row);
+        }
     } else if (focused && (focused == m_editLogin.GetSafeHwnd() || focused == m_editPassword.GetSafeHwnd())) {
         OnBnClickedPlay();
     }

@@ -3,7 +3,10 @@
 #include "platform/CDialog.h"
 #include "platform/Controls.h"
 #include "services/MediaControls.h"
+#include "player/ScheduleFollower.h"
+#include "player/ScheduleText.h"
 #include "player/StreamPlayer.h"
+#include "player/WallClock.h"
 #include "ui/ButtonST.h"
 #include "ui/ListCtrlEx.h"
 #include "ui/Picture.h"
@@ -24,10 +27,23 @@ constexpr UINT WM_LOGIN_REFUSED_FOR_GOOD = WM_APP + 3;
 // Posted after the window's first picture: the media controls go on the bus
 // and the engine starts then, out of its way.
 constexpr UINT WM_WINDOW_PAINTED = WM_APP + 4;
+// Posted while the window opens when it follows the schedule: the block in
+// force plays at once.
+constexpr UINT WM_BEGIN_SCHEDULE = WM_APP + 5;
+// Posted while the window opens when stored blocks of the schedule were left
+// out: the box comes over the open window.
+constexpr UINT WM_SCHEDULE_PROBLEMS = WM_APP + 6;
+
+// The timer that asks the schedule what to do (the watchdog is timer 1). The
+// schedule goes by the wall clock, so a clock set or a wake from sleep is
+// seen at the next tick.
+constexpr UINT_PTR kScheduleTimerId = 2;
+constexpr UINT kSchedulePeriodMs = 10000;
 
 class CQuorvaneDlg : public CDialogEx, public MediaControlsHandler {
 public:
-    explicit CQuorvaneDlg(CWnd* pParent = nullptr);
+    // The schedule reads the given clock; the system's without one.
+    explicit CQuorvaneDlg(CWnd* pParent = nullptr, const WallClock* clock = nullptr);
     ~CQuorvaneDlg() override;
 
     HICON m_hIcon;
@@ -52,6 +68,14 @@ public:
     CString m_strTitle;
     // The window menu's "Play on start": the remembered channel plays once the window is open.
     BOOL m_bPlayOnStart;
+    // The window menu's "Follow the schedule": the schedule's blocks play and stop by themselves.
+    BOOL m_bFollowSchedule;
+    SystemWallClock m_systemClock;
+    // Holds the stored schedule, followed or not.
+    ScheduleFollower m_scheduleFollower;
+    UINT_PTR m_scheduleTimer;
+    // The stored blocks left out as the settings were read, until told.
+    std::vector<ScheduleLineProblem> m_scheduleProblems;
 
     // The desktop's media controls, published once the window is open.
     MediaControls* m_mediaControls;
@@ -98,6 +122,8 @@ protected:
     afx_msg void OnInitMenu(CMenu* pMenu);
     afx_msg LRESULT OnPlayOnStart(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnWindowPainted(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnBeginSchedule(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnScheduleProblems(WPARAM wParam, LPARAM lParam);
 
     void LoadChannelCatalogue();
     void LoadSettings();
@@ -105,9 +131,23 @@ protected:
     void SaveSettings();
     void LayoutControls();
     void AppendStartOptions(CMenu* pSysMenu);
+    // "Remember" checked with a login and a password.
+    bool RemembersLogin();
     // A remembered login, password and channel, and "Play on start" checked.
     bool PlaysOnStart();
     void ToggleStartWithDesktop();
+    // "Follow the schedule" checked and a remembered login and password.
+    bool FollowsSchedule();
+    void ToggleFollowSchedule();
+    // Starts the schedule's timer and does what the schedule says now.
+    void BeginSchedule();
+    void CheckSchedule();
+    // Plays or stops as the schedule says, through the same path as the buttons.
+    void ActOnSchedule(const ScheduleAction& action);
+    // A person pressed a transport button or moved the volume: the schedule
+    // holds until its next boundary.
+    void PersonActed();
+    void StopPlaying();
     void LayoutTransportButtons();
     void PlayChannel(int index);
     // Makes the row the only selected one and plays it.

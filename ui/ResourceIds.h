@@ -11,6 +11,8 @@ constexpr unsigned IDS_PLAYONSTART = 103;
 constexpr unsigned IDS_STARTWITHDESKTOP = 104;
 constexpr unsigned IDM_PLAYONSTART = 0x0020;
 constexpr unsigned IDM_STARTWITHDESKTOP = 0x0030;
+constexpr unsigned IDS_FOLLOWSCHEDULE = 105;
+constexpr unsigned IDM_FOLLOWSCHEDULE = 0x0040;
 
 constexpr int IDC_CHANNEL_LIST = 1001;
 constexpr int IDC_PLAY = 1004;

@@ -1,5 +1,6 @@
 // The window menu's start options: playing the remembered channel as soon as
-// the window opens, and being started by the desktop at login.
+// the window opens, following the week's schedule, and being started by the
+// desktop at login.
 #include "platform/CWinApp.h"
 #include "services/DesktopEntryText.h"
 #include "services/DesktopStart.h"
@@ -45,13 +46,16 @@ CString UnsafeFolderProblem()
 void CQuorvaneDlg::AppendStartOptions(CMenu* pSysMenu)
 {
     CString playOnStart;
+    CString followSchedule;
     CString startWithDesktop;
     playOnStart.LoadStringW(IDS_PLAYONSTART);
+    followSchedule.LoadStringW(IDS_FOLLOWSCHEDULE);
     startWithDesktop.LoadStringW(IDS_STARTWITHDESKTOP);
-    if (playOnStart.IsEmpty() || startWithDesktop.IsEmpty())
+    if (playOnStart.IsEmpty() || followSchedule.IsEmpty() || startWithDesktop.IsEmpty())
         return;
     pSysMenu->AppendMenuW(MF_SEPARATOR);
     pSysMenu->AppendMenuW(MF_STRING, IDM_PLAYONSTART, playOnStart);
+    pSysMenu->AppendMenuW(MF_STRING, IDM_FOLLOWSCHEDULE, followSchedule);
     pSysMenu->AppendMenuW(MF_STRING, IDM_STARTWITHDESKTOP, startWithDesktop);
 }
 
@@ -62,13 +66,14 @@ void CQuorvaneDlg::OnInitMenu(CMenu* pMenu)
     if (!pMenu)
         return;
     pMenu->CheckMenuItem(IDM_PLAYONSTART, MF_BYCOMMAND | (m_bPlayOnStart ? MF_CHECKED : MF_UNCHECKED));
+    pMenu->CheckMenuItem(IDM_FOLLOWSCHEDULE, MF_BYCOMMAND | (m_bFollowSchedule ? MF_CHECKED : MF_UNCHECKED));
     pMenu->CheckMenuItem(IDM_STARTWITHDESKTOP,
                          MF_BYCOMMAND | (IsStartedWithDesktop(kStartEntry) ? MF_CHECKED : MF_UNCHECKED));
 }
 
-bool CQuorvaneDlg::PlaysOnStart()
+bool CQuorvaneDlg::RemembersLogin()
 {
-    if (!m_bPlayOnStart || m_chkRemember.GetCheck() == 0)
+    if (m_chkRemember.GetCheck() == 0)
         return false;
     CString login;
     CString password;
@@ -76,7 +81,12 @@ bool CQuorvaneDlg::PlaysOnStart()
     m_editPassword.GetWindowTextW(password);
     const bool credentials = !login.IsEmpty() && !password.IsEmpty();
     WipeText(password);
-    return credentials && m_channelList.GetNextItem(-1, LVNI_SELECTED) >= 0;
+    return credentials;
+}
+
+bool CQuorvaneDlg::PlaysOnStart()
+{
+    return m_bPlayOnStart && RemembersLogin() && m_channelList.GetNextItem(-1, LVNI_SELECTED) >= 0;
 }
 
 LRESULT CQuorvaneDlg::OnPlayOnStart(WPARAM, LPARAM)

@@ -13,6 +13,10 @@
 
 class TestableQuorvaneDlg : public CQuorvaneDlg {
 public:
+    TestableQuorvaneDlg() = default;
+    // The schedule reads this clock.
+    explicit TestableQuorvaneDlg(const WallClock& clock) : CQuorvaneDlg(nullptr, &clock) {}
+
     using CQuorvaneDlg::OnBnClickedNext;
     using CQuorvaneDlg::OnBnClickedPause;
     using CQuorvaneDlg::OnBnClickedPlay;

@@ -106,6 +106,7 @@ TEST_F(StartOptionsTest, TheWindowMenuShowsBothOptionsCheckedAsTheyStandWhenItOp
                                       {"&Close\tAlt+F4", false},
                                       {"-", false},
                                       {"&Play on start", playOnStart},
+                                      {"&Follow the schedule", false},
                                       {"&Start with the desktop", withDesktop},
                                       {"-", false},
                                       {"&About Quorvane...", false}};
