@@ -91,6 +91,11 @@ StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions, const StreamTimings
     m_cacheOptions = cacheOptions;
 }
 
+void StreamPlayer::SetHosts(const StreamHosts& hosts)
+{
+    m_hosts = std::make_shared<const StreamHosts>(hosts);
+}
+
 void StreamPlayer::StartEngine()
 {
     if (m_engineTried)

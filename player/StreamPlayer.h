@@ -36,6 +36,10 @@ public:
     StreamPlayer(const StreamPlayer&) = delete;
     StreamPlayer& operator=(const StreamPlayer&) = delete;
 
+    // The stream server and its relays in place of the build's (for tests):
+    // the sessions started from then on go by them.
+    void SetHosts(const StreamHosts& hosts);
+
     // Makes the engine instance and the media player unless made already. It
     // takes the engine a while to load its plug-ins, so the window asks for it
     // once it is on the screen; anything that needs the engine makes it first.
@@ -109,7 +113,7 @@ private:
 
     // The build's stream server and its relays, for the fetcher to spread
     // over and move between.
-    const std::shared_ptr<const StreamHosts> m_hosts;
+    std::shared_ptr<const StreamHosts> m_hosts;
     const std::shared_ptr<const StreamTimings> m_timings;
     const std::shared_ptr<StreamClock> m_clock;
     std::unique_ptr<PlaybackSession> m_session;

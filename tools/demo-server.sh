@@ -27,8 +27,10 @@ usage() {
     cat <<EOF
 Usage:
   $0 start [--port P] [--dir D] [--login L] [--password-stdin] [--watch-pid PID]
-        [--audio-cache C]
+        [--audio-cache C] [--relays N]
   $0 stop --dir D [--remove-made]
+  $0 stop-relay --dir D K                 (K: 1 or 2)
+  $0 start-relay --dir D K
   $0 adduser --dir D --login L            (password: first line of stdin)
   $0 deluser --dir D --login L
   $0 freeport
@@ -51,9 +53,17 @@ start    Runs Icecast on 127.0.0.1:P (default $DEFAULT_PORT) with the ten channe
          otherwise none: made anew in D) and copied into D. C and D must
          be folders of ours (or, for D, of the server's user) that no one
          else may write to, and not symbolic links.
+         With --relays N (0 to 2, default 0) N more Icecasts on
+         127.0.0.2:P and 127.0.0.3:P relay every mount of the first and
+         take the same subscribers (the same users file); they log in to
+         it as a subscriber of their own. Further lines then name them:
+           RELAYS RELAY_<K>_HOST RELAY_<K>_URL_BASE HOSTS (all hosts, by ';')
          Exit status: 0 ready, 3 port already in use, 1 other failure.
-stop     Stops Icecast and every source client started for D, leftovers
-         included. Succeeds when nothing is running.
+stop     Stops Icecast, its relays and every source client started for D,
+         leftovers included. Succeeds when nothing is running.
+stop-relay / start-relay
+         Stops relay K of a server started in D / starts it again, returning
+         once it relays every mount.
 adduser  Adds a subscriber valid on every mount (through the admin API).
 deluser  Removes a subscriber.
 freeport Prints a TCP port that is free on loopback.
@@ -320,15 +330,36 @@ prepare_audio() {
     echo "$recipe" > "$DIR/audio/recipe"
 }
 
-write_icecast_config() {
-    local f="$DIR/icecast.xml" xdir
+# --- relays -----------------------------------------------------------------
+
+MAX_RELAYS=2
+# The login the relays listen to the master with, a subscriber like any other.
+RELAY_LOGIN='relay-feed'
+
+relay_host() { echo "127.0.0.$(( $1 + 1 ))"; }   # relay K: 127.0.0.(K+1)
+relay_dir() { echo "$DIR/relay-$1"; }
+
+valid_relay() { [[ "$1" =~ ^[0-9]+$ ]] && [ "$1" -ge 1 ] && [ "$1" -le "$MAX_RELAYS" ]; }
+
+# The master's config, or with a relay number a relay's: its own address,
+# logs and pid file, and every mount taken from the master.
+write_icecast_config() { # [relay number]
+    local relay="${1:-}" host=127.0.0.1 f="$DIR/icecast.xml" xdir xlog xpid
     xdir="$(xml_escape "$DIR")"
+    xlog="$xdir/log"
+    xpid="$xdir/run/icecast2.pid"
+    if [ -n "$relay" ]; then
+        host="$(relay_host "$relay")"
+        f="$(relay_dir "$relay")/icecast.xml"
+        xlog="$(xml_escape "$(relay_dir "$relay")/log")"
+        xpid="$(xml_escape "$(relay_dir "$relay")/icecast2.pid")"
+    fi
     {
         cat <<EOF
 <icecast>
     <location>loopback</location>
     <admin>nobody@localhost</admin>
-    <hostname>127.0.0.1</hostname>
+    <hostname>$host</hostname>
     <limits>
         <clients>100</clients>
         <sources>$(( 2 * ${#CHANNEL_MOUNTS[@]} ))</sources>
@@ -347,11 +378,24 @@ write_icecast_config() {
     </authentication>
     <listen-socket>
         <port>$PORT</port>
-        <bind-address>127.0.0.1</bind-address>
+        <bind-address>$host</bind-address>
     </listen-socket>
 EOF
         local m
         for m in "${CHANNEL_MOUNTS[@]}"; do
+            # Kept up whether anyone listens or not, as the master's sources are.
+            [ -z "$relay" ] || cat <<EOF
+    <relay>
+        <server>127.0.0.1</server>
+        <port>$PORT</port>
+        <mount>/$m.ogg</mount>
+        <local-mount>/$m.ogg</local-mount>
+        <username>$(xml_escape "$RELAY_LOGIN")</username>
+        <password>$(xml_escape "$RELAY_PASSWORD")</password>
+        <on-demand>0</on-demand>
+        <relay-shoutcast-metadata>0</relay-shoutcast-metadata>
+    </relay>
+EOF
             cat <<EOF
     <mount type="normal">
         <mount-name>/$m.ogg</mount-name>
@@ -366,8 +410,8 @@ EOF
     <fileserve>1</fileserve>
     <paths>
         <basedir>$xdir</basedir>
-        <logdir>$xdir/log</logdir>
-        <pidfile>$xdir/run/icecast2.pid</pidfile>
+        <logdir>$xlog</logdir>
+        <pidfile>$xpid</pidfile>
         <webroot>/usr/share/icecast2/web</webroot>
         <adminroot>/usr/share/icecast2/admin</adminroot>
         <alias source="/" destination="/status.xsl"/>
@@ -441,14 +485,15 @@ load_env() {
 # reach curl through its standard input, never its command line.
 curl_quote() { local s="${1//\\/\\\\}"; printf '"%s"' "${s//\"/\\\"}"; }
 
-admin_get() { # path-and-query -> body on stdout, fails on HTTP errors
+admin_get() { # path-and-query [host] -> body on stdout, fails on HTTP errors
     printf 'user = %s\nurl = %s\n' "$(curl_quote "$ADMIN_USER:$ADMIN_PASSWORD")" \
-        "$(curl_quote "http://127.0.0.1:$PORT$1")" |
+        "$(curl_quote "http://${2:-127.0.0.1}:$PORT$1")" |
         curl -sS --fail --max-time 5 --config -
 }
 
 # None when Icecast does not answer: the caller decides what that means.
-live_mounts() { { admin_get /admin/listmounts 2>/dev/null || true; } | { grep -o 'mount="[^"]*"' || true; } | sed 's/^mount="//; s/"$//'; }
+live_mounts() { # [host]
+    { admin_get /admin/listmounts "${1:-}" 2>/dev/null || true; } | { grep -o 'mount="[^"]*"' || true; } | sed 's/^mount="//; s/"$//'; }
 
 manage_user() { # action login [password]
     local query
@@ -503,7 +548,7 @@ stop_all() {
         [ "${#argv[@]}" -ge 3 ] || continue
         case "${argv[0]##*/}" in icecast2|ezstream) ;; *) continue ;; esac
         case "${argv[2]}" in
-            "$DIR/icecast.xml"|"$DIR"/ezstream/*.xml) pids+=("${p#/proc/}") ;;
+            "$DIR/icecast.xml"|"$DIR"/relay-*/icecast.xml|"$DIR"/ezstream/*.xml) pids+=("${p#/proc/}") ;;
         esac
     done
     # Sources first: their end makes Icecast release and log its listeners.
@@ -525,6 +570,70 @@ stop_all() {
     rm -f "$DIR"/run/*.pid
 }
 
+# Starts relay K from its config and waits until it relays every mount; on
+# failure prints why ("port" when its address is taken) and fails.
+run_relay() { # K deadline(SECONDS)
+    local k="$1" deadline="$2" rdir want live rpid
+    rdir="$(relay_dir "$k")"
+    spawn "$DIR/run/relay-$k.pid" "$rdir/log/icecast.out" icecast2 -c "$rdir/icecast.xml"
+    rpid="$(pidfile_pid "$DIR/run/relay-$k.pid")"
+    want="$(printf '/%s.ogg\n' "${CHANNEL_MOUNTS[@]}" | sort)"
+    while :; do
+        live="$(live_mounts "$(relay_host "$k")" | sort)"
+        [ "$live" = "$want" ] && return 0
+        if [ -z "$rpid" ] || ! alive "$rpid"; then
+            if grep -q 'Could not create listener socket' "$rdir/log/icecast.out" "$rdir/log/error.log" 2>/dev/null; then
+                rm -f "$DIR/run/relay-$k.pid"
+                echo port
+            else
+                echo "exited during start-up; $(tail -n 5 "$rdir/log/error.log" 2>/dev/null | tr '\n' ' ')"
+            fi
+            return 1
+        fi
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            echo "not relaying every mount after ${START_TIMEOUT}s: $(comm -23 <(echo "$want") <(echo "$live") | tr '\n' ' ')"
+            return 1
+        fi
+        sleep 0.1
+    done
+}
+
+stop_relay() { # K
+    local k="$1" pids=() pid p argv
+    pid="$(pidfile_pid "$DIR/run/relay-$k.pid")"
+    [ -z "$pid" ] || pids+=("$pid")
+    for p in /proc/[0-9]*; do
+        mapfile -d "" -t argv 2>/dev/null < "$p/cmdline" || continue
+        [ "${#argv[@]}" -ge 3 ] && [ "${argv[0]##*/}" = icecast2 ] || continue
+        [ "${argv[2]}" = "$(relay_dir "$k")/icecast.xml" ] && [ "${p#/proc/}" != "$pid" ] && pids+=("${p#/proc/}")
+    done
+    terminate 300 ${pids[@]+"${pids[@]}"}
+    rm -f "$DIR/run/relay-$k.pid"
+}
+
+relay_command() { # stop|start
+    [ -n "${DIR:-}" ] || die "$1-relay needs --dir"
+    valid_relay "${RELAY_ARG:-}" || die "$1-relay needs a relay number from 1 to $MAX_RELAYS"
+    DIR="$(cd "$DIR" && pwd -P)"
+    load_env
+    [ -r "$(relay_dir "$RELAY_ARG")/icecast.xml" ] || die "no relay $RELAY_ARG in $DIR"
+    if [ "$1" = stop ]; then
+        note_stop
+        stop_relay "$RELAY_ARG"
+        return 0
+    fi
+    local pid why
+    pid="$(pidfile_pid "$DIR/run/relay-$RELAY_ARG.pid")"
+    [ -z "$pid" ] || die "relay $RELAY_ARG already runs (pid $pid)"
+    why="$(run_relay "$RELAY_ARG" $(( SECONDS + START_TIMEOUT )))" && return 0
+    stop_relay "$RELAY_ARG"
+    if [ "$why" = port ]; then
+        echo "demo-server: port $PORT is already in use on $(relay_host "$RELAY_ARG")" >&2
+        exit 3
+    fi
+    die "relay $RELAY_ARG: $why"
+}
+
 cmd_stop() {
     [ -n "${DIR:-}" ] || die "stop needs --dir"
     [ -d "$DIR" ] || return 0
@@ -543,6 +652,8 @@ cmd_start() {
     [[ "$PORT" =~ ^[0-9]+$ ]] && [ "$PORT" -ge 1 ] && [ "$PORT" -le 65535 ] || die "bad port: $PORT"
     case "$LOGIN$PASSWORD" in *$'\n'*) die "login and password must be one line" ;; esac
     case "$LOGIN" in *:*) die "login must not contain ':'" ;; esac
+    [[ "$RELAYS" =~ ^[0-9]+$ ]] && [ "$RELAYS" -le "$MAX_RELAYS" ] || die "bad number of relays: $RELAYS (0 to $MAX_RELAYS)"
+    [ "$LOGIN" != "$RELAY_LOGIN" ] || die "the login $RELAY_LOGIN is the relays' own"
     local made=""
     if [ -z "${DIR:-}" ]; then
         DIR="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-demo.XXXXXX")"
@@ -568,14 +679,23 @@ cmd_start() {
 
     SOURCE_PASSWORD="$(random_secret)"
     ADMIN_PASSWORD="$(random_secret)"
+    RELAY_PASSWORD="$(random_secret)"
     write_icecast_config
     write_ezstream_configs
+    local k
+    for (( k = 1; k <= RELAYS; k++ )); do
+        private_dir "$(relay_dir "$k")" "${RUN_UID:-}"
+        private_dir "$(relay_dir "$k")/log" "${RUN_UID:-}"
+        write_icecast_config "$k"
+    done
 
     # Keep subscribers added before; (re)set the start-up subscriber.
     touch "$DIR/users"
     local tmp="$DIR/users.new"
-    awk -F: -v u="$LOGIN" '{ l = $0; sub(/:[^:]*$/, "", l); if (l != u) print }' "$DIR/users" > "$tmp"
+    awk -F: -v u="$LOGIN" -v r="$RELAY_LOGIN" '{ l = $0; sub(/:[^:]*$/, "", l); if (l != u && l != r) print }' \
+        "$DIR/users" > "$tmp"
     users_line "$LOGIN" "$PASSWORD" >> "$tmp"
+    [ "$RELAYS" -eq 0 ] || users_line "$RELAY_LOGIN" "$RELAY_PASSWORD" >> "$tmp"
     mv "$tmp" "$DIR/users"
     bump_users_mtime
 
@@ -591,7 +711,15 @@ ADMIN_USER=$ADMIN_USER
 ADMIN_PASSWORD=$ADMIN_PASSWORD
 URL_BASE=http://127.0.0.1:$PORT
 MOUNTS=$(printf '/%s.ogg ' "${CHANNEL_MOUNTS[@]}" | sed 's/ $//')
+RELAYS=$RELAYS
 EOF
+    local hosts=127.0.0.1
+    for (( k = 1; k <= RELAYS; k++ )); do
+        printf 'RELAY_%s_HOST=%s\nRELAY_%s_URL_BASE=http://%s:%s\n' \
+            "$k" "$(relay_host "$k")" "$k" "$(relay_host "$k")" "$PORT" >> "$DIR/run/server.env"
+        hosts+=";$(relay_host "$k")"
+    done
+    echo "HOSTS=$hosts" >> "$DIR/run/server.env"
 
     if [ "$(id -u)" -eq 0 ]; then
         # Handed over, not opened up: the server's user becomes the owner and
@@ -651,6 +779,17 @@ EOF
         sleep 0.2
     done
 
+    for (( k = 1; k <= RELAYS; k++ )); do
+        local why=""
+        why="$(run_relay "$k" "$deadline")" && continue
+        if [ "$why" = port ]; then
+            stop_all
+            echo "demo-server: port $PORT is already in use on $(relay_host "$k")" >&2
+            exit 3
+        fi
+        fail "relay $k: $why"
+    done
+
     if [ -n "${WATCH_PID:-}" ]; then
         setsid bash -c 'while kill -0 "$1" 2>/dev/null && [ -e "$2/run/icecast.pid" ]; do sleep 1; done
                         exec "$3" stop --dir "$2" --remove-made' watch "$WATCH_PID" "$DIR" "$SELF" \
@@ -665,7 +804,7 @@ EOF
 
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 COMMAND="$1"; shift
-PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID="" AUDIO_CACHE="" PASSWORD_STDIN="" REMOVE_MADE=""
+PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID="" AUDIO_CACHE="" PASSWORD_STDIN="" REMOVE_MADE="" RELAYS=0 RELAY_ARG=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --port) PORT="${2?}"; shift 2 ;;
@@ -675,6 +814,8 @@ while [ $# -gt 0 ]; do
         --watch-pid) WATCH_PID="${2?}"; shift 2 ;;
         --audio-cache) AUDIO_CACHE="${2?}"; shift 2 ;;
         --remove-made) REMOVE_MADE=1; shift ;;
+        --relays) RELAYS="${2?}"; shift 2 ;;
+        [0-9]*) RELAY_ARG="$1"; shift ;;
         -h|--help) usage; exit 0 ;;
         *) usage >&2; exit 2 ;;
     esac
@@ -687,6 +828,8 @@ case "$COMMAND" in
         [ -z "$PASSWORD_STDIN" ] || read_password
         cmd_start ;;
     stop) cmd_stop ;;
+    stop-relay) relay_command stop ;;
+    start-relay) relay_command start ;;
     adduser|deluser)
         [ -n "$DIR" ] && [ -n "$LOGIN" ] || die "$COMMAND needs --dir and --login"
         DIR="$(cd "$DIR" && pwd -P)"

@@ -82,19 +82,20 @@ struct HttpReply {
 
 // GET with optional Basic credentials ("login:password"); reads the headers
 // and at least bodyBytes of the body (a live stream never ends), then hangs up.
-HttpReply HttpGet(int port, const std::string& path, const std::string& credentials, size_t bodyBytes)
+HttpReply HttpGet(int port, const std::string& path, const std::string& credentials, size_t bodyBytes,
+                  const std::string& host = "127.0.0.1")
 {
     HttpReply reply;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
-    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    inet_pton(AF_INET, host.c_str(), &address.sin_addr);
     if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(fd);
         return reply;
     }
-    std::string request = "GET " + path + " HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: quorvane-test\r\n";
+    std::string request = "GET " + path + " HTTP/1.0\r\nHost: " + host + "\r\nUser-Agent: quorvane-test\r\n";
     if (!credentials.empty())
         request += "Authorization: Basic " + Base64(credentials) + "\r\n";
     request += "\r\n";
@@ -393,4 +394,49 @@ TEST(DemoServerTest, ALauncherKilledOutrightLeavesNoFolderBehind)
     EXPECT_EQ(run.Wait(5000), -1);
     EXPECT_TRUE(PollUntil([&] { return entries().empty(); }, std::chrono::seconds(30)))
         << "left behind: " << entries().size() << " entries";
+}
+
+// Each relay serves every mount to the master's subscribers, those added
+// later included, and to no one else; one stopped leaves the rest serving,
+// and comes back on the same address; nothing of them outlives the stop.
+TEST(DemoServerTest, RelaysServeTheSameSubscribersAndStopAndStartApart)
+{
+    DemoServer server(0, 2);
+    ASSERT_EQ(server.hosts(), "127.0.0.1;127.0.0.2;127.0.0.3");
+    server.addUser("late/1", "late@pass");
+    const std::string subscriber = server.login() + ":" + server.password();
+    const struct {
+        const char* what;
+        const char* mount;
+        std::string credentials;
+        int status;
+    } cases[] = {
+        {"subscriber", "/pub1.ogg", subscriber, 200},
+        {"subscriber, last mount", "/Christmas.ogg", subscriber, 200},
+        {"added after the start", "/shop.ogg", "late/1:late@pass", 200},
+        {"wrong password", "/pub1.ogg", server.login() + ":wrong", 401},
+        {"no credentials", "/fitness.ogg", "", 401},
+        {"no such mount", "/pub4.ogg", subscriber, 404},
+    };
+    for (int k = 1; k <= 2; ++k) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(DemoServer::HostOf(k) + ": " + c.what);
+            const HttpReply reply = HttpGet(server.port(), c.mount, c.credentials, 4096, DemoServer::HostOf(k));
+            EXPECT_EQ(reply.status, c.status);
+            EXPECT_EQ(reply.body.compare(0, 4, "OggS") == 0, c.status == 200);
+        }
+    }
+
+    server.stopRelay(1);
+    EXPECT_EQ(HttpGet(server.port(), "/pub1.ogg", subscriber, 1, DemoServer::HostOf(1)).status, -1);
+    for (int k : {0, 2})
+        EXPECT_EQ(HttpGet(server.port(), "/pub1.ogg", subscriber, 4096, DemoServer::HostOf(k)).status, 200) << k;
+    server.startRelay(1);
+    EXPECT_EQ(HttpGet(server.port(), "/pub3.ogg", subscriber, 4096, DemoServer::HostOf(1)).status, 200);
+
+    server.stop();
+    for (const ProcessEntry& process : RunningProcesses()) {
+        const std::string line = JoinedArguments(process);
+        EXPECT_FALSE(line.find("icecast2 -c " + server.directory()) != std::string::npos) << line;
+    }
 }

@@ -65,9 +65,9 @@ uid_t ServerUserId()
     return user != nullptr ? user->pw_uid : static_cast<uid_t>(-1);
 }
 
-DemoServer::DemoServer(int port)
+DemoServer::DemoServer(int port, int relays)
     : m_portLock(port == kChannelPort ? std::make_unique<ChannelPortLock>() : nullptr),
-      m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh")
+      m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh"), m_relays(relays)
 {
     std::string dirTemplate = TempBase() + "/quorvane-demo-XXXXXX";
     if (mkdtemp(dirTemplate.data()) == nullptr)
@@ -112,6 +112,8 @@ void DemoServer::run(int port, int attempts)
         }
         // Gone with this process, should a test crash before stopping it.
         command.insert(command.end(), {"--dir", m_dir, "--watch-pid", std::to_string(getpid())});
+        if (m_relays > 0)
+            command.insert(command.end(), {"--relays", std::to_string(m_relays)});
         // The channel audio is made once per user and recipe, then shared; with
         // no cache folder to be had it is made for this server alone.
         if (const std::string cacheBase = UserCacheBase(); !cacheBase.empty())
@@ -146,7 +148,41 @@ void DemoServer::stop()
 
 std::string DemoServer::url(const std::string& mountPath) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + mountPath;
+    return urlOn(HostOf(0), mountPath);
+}
+
+std::string DemoServer::urlOn(const std::string& host, const std::string& mountPath) const
+{
+    return "http://" + host + ":" + std::to_string(m_port) + mountPath;
+}
+
+std::string DemoServer::HostOf(int k)
+{
+    return "127.0.0." + std::to_string(k + 1);
+}
+
+std::string DemoServer::hosts() const
+{
+    std::string list = HostOf(0);
+    for (int k = 1; k <= m_relays; ++k)
+        list += ";" + HostOf(k);
+    return list;
+}
+
+void DemoServer::stopRelay(int k)
+{
+    const CommandResult result = RunCommand({m_script, "stop-relay", "--dir", m_dir, std::to_string(k)},
+                                            CommandOptions().ErrorsIntoOutput());
+    if (result.status != 0)
+        throw std::runtime_error("relay " + std::to_string(k) + " did not stop: " + result.output);
+}
+
+void DemoServer::startRelay(int k)
+{
+    const CommandResult result = RunCommand({m_script, "start-relay", "--dir", m_dir, std::to_string(k)},
+                                            CommandOptions().ErrorsIntoOutput());
+    if (result.status != 0)
+        throw std::runtime_error("relay " + std::to_string(k) + " did not start: " + result.output);
 }
 
 void DemoServer::addUser(const std::string& login, const std::string& password)

@@ -19,9 +19,10 @@ uid_t ServerUserId(); // (uid_t)-1 when it does not exist yet
 class DemoServer {
 public:
     // Starts the server on the given port (0: a free one; on the channel port
-    // once no other test holds it, kept until destruction); throws
+    // once no other test holds it, kept until destruction), with relays
+    // (up to 2) of every mount on 127.0.0.2 and 127.0.0.3; throws
     // std::runtime_error with the script's own message when it cannot.
-    explicit DemoServer(int port = 0);
+    explicit DemoServer(int port = 0, int relays = 0);
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;
@@ -42,6 +43,16 @@ public:
     void stopSource(const std::string& mountPath);
     void startSource(const std::string& mountPath);
 
+    // Relay k (1 up to relays()) ended / started again as the server starts
+    // it, relaying every mount once this returns.
+    void stopRelay(int k);
+    void startRelay(int k);
+    int relays() const { return m_relays; }
+    // The address the server (0) or relay k (1, 2) listens on.
+    static std::string HostOf(int k);
+    // The server and its relays, apart by ';', the server first.
+    std::string hosts() const;
+
     int port() const { return m_port; }
     const std::string& login() const { return m_login; }       // contains '/'
     const std::string& password() const { return m_password; } // contains '@'
@@ -50,6 +61,8 @@ public:
 
     // "http://127.0.0.1:<port><mountPath>", without user information.
     std::string url(const std::string& mountPath) const;
+    // The same on another of its hosts.
+    std::string urlOn(const std::string& host, const std::string& mountPath) const;
 
     // Subscribers valid on every mount, through the server's admin API.
     void addUser(const std::string& login, const std::string& password);
@@ -75,6 +88,7 @@ private:
     std::string m_script;
     std::string m_dir;
     int m_port = 0;
+    int m_relays = 0;
     bool m_running = false;
     bool m_frozen = false;
     std::string m_login;

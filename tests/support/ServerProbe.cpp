@@ -23,12 +23,14 @@ std::string EnvValue(const DemoServer& server, const std::string& key)
     return "";
 }
 
-// Body of an admin page, "" when the server does not answer.
-std::string AdminPage(const DemoServer& server, const std::string& pathAndQuery)
+// Body of an admin page, "" when the server does not answer; on one of its
+// relays when host names one (they share its admin login).
+std::string AdminPage(const DemoServer& server, const std::string& pathAndQuery, const std::string& host = {})
 {
     const std::string credentials = EnvValue(server, "ADMIN_USER") + ":" + EnvValue(server, "ADMIN_PASSWORD");
     const CommandResult page =
-        RunCommand({"curl", "-sS", "--fail", "--max-time", "5", "-u", credentials, server.url(pathAndQuery)});
+        RunCommand({"curl", "-sS", "--fail", "--max-time", "5", "-u", credentials,
+                    host.empty() ? server.url(pathAndQuery) : server.urlOn(host, pathAndQuery)});
     return page.status == 0 ? page.output : "";
 }
 
@@ -50,9 +52,9 @@ std::vector<std::string> Elements(const std::string& xml, const std::string& tag
 
 } // namespace
 
-std::vector<std::string> ListenersOn(const DemoServer& server, const std::string& mountPath)
+std::vector<std::string> ListenersOn(const DemoServer& server, const std::string& mountPath, const std::string& host)
 {
-    const std::string page = AdminPage(server, "/admin/listclients?mount=" + mountPath);
+    const std::string page = AdminPage(server, "/admin/listclients?mount=" + mountPath, host);
     std::vector<std::string> logins;
     for (const std::string& listener : Elements(page, "listener")) {
         const std::vector<std::string> names = Elements(listener, "username");

@@ -9,8 +9,10 @@
 #include <sys/types.h>
 #include <vector>
 
-// The logins listening to mountPath right now, one per connection.
-std::vector<std::string> ListenersOn(const DemoServer& server, const std::string& mountPath);
+// The logins listening to mountPath right now, one per connection; on the
+// server's relay at host when one is named (DemoServer::HostOf).
+std::vector<std::string> ListenersOn(const DemoServer& server, const std::string& mountPath,
+                                     const std::string& host = {});
 // The server's ids of the connections listening to mountPath right now: a
 // connection kept keeps its id, a new one gets another.
 std::vector<std::string> ListenerIds(const DemoServer& server, const std::string& mountPath);
