@@ -4,6 +4,8 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/WindowDriver.h"
 
+#include <gtest/gtest.h>
+
 namespace {
 // The one application object of a test program, as in the player itself.
 CWinApp g_application;
@@ -92,4 +94,21 @@ bool WatchdogArmed(CQuorvaneDlg& dlg)
     UINT period = 0;
     return platform::detail::RunningTimer(dlg.GetSafeHwnd(), dlg.m_watchdogTimer, &period) &&
            dlg.m_watchdogTimer == 1 && period == 5000;
+}
+
+bool WindowMenuItemChecked(CQuorvaneDlg& dlg, UINT id)
+{
+    bool checked = false;
+    bool opened = false;
+    platform::detail::SetMenuChooser([&](HWND, const std::vector<platform::detail::MenuItemRecord>& items) {
+        opened = true;
+        for (const platform::detail::MenuItemRecord& item : items)
+            if (item.id == id)
+                checked = (item.flags & MF_CHECKED) != 0;
+        return static_cast<UINT_PTR>(0);
+    });
+    ContextMenuKey(WidgetOf(dlg.GetSafeHwnd()));
+    platform::detail::SetMenuChooser(nullptr);
+    EXPECT_TRUE(opened) << "no window menu opened";
+    return checked;
 }

@@ -44,6 +44,8 @@ private:
 };
 
 std::string WindowText(CWnd& control);
+// Whether the item is checked in the window menu as it opens now.
+bool WindowMenuItemChecked(CQuorvaneDlg& dlg, UINT id);
 int SelectedItem(CListCtrl& list);
 std::vector<int> SelectedItems(CListCtrl& list);
 

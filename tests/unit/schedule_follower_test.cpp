@@ -4,6 +4,8 @@
 #include "player/ScheduleFollower.h"
 #include "player/ScheduleText.h"
 
+#include "tests/support/TestWallClock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,38 +14,6 @@
 #include <vector>
 
 namespace {
-
-class SetClock : public WallClock {
-public:
-    std::time_t Now() const override { return m_now; }
-    void Set(std::time_t now) { m_now = now; }
-
-private:
-    std::time_t m_now = 0;
-};
-
-// The process's zone for one test, put back afterwards.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 // "2026-10-25 02:30 +02": a local time with the zone's offset from UTC
 // then, which tells the two passes of a repeated hour apart.

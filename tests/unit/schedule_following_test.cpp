@@ -10,6 +10,8 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/WindowDriver.h"
 
+#include "tests/support/TestWallClock.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -24,38 +26,6 @@ using platform::detail::MenuItemRecord;
 namespace {
 
 constexpr UINT kFollowSchedule = 0x40;
-
-class SetClock : public WallClock {
-public:
-    std::time_t Now() const override { return m_now; }
-    void Set(std::time_t now) { m_now = now; }
-
-private:
-    std::time_t m_now = 0;
-};
-
-// The process's zone for one test, put back afterwards.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ZoneGuard()
-    {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 // A time of Monday 14 December 2026 ("HH:MM"), UTC.
 std::time_t Monday(const char* time)
@@ -136,23 +106,6 @@ protected:
     {
         EXPECT_EQ(dlg.m_mediaStatus, MediaState::Status::Stopped);
         EXPECT_EQ(dlg.m_watchdogTimer, 0u);
-    }
-
-    static bool MenuItemChecked(CQuorvaneDlg& dlg, UINT id)
-    {
-        bool checked = false;
-        bool opened = false;
-        platform::detail::SetMenuChooser([&](HWND, const std::vector<MenuItemRecord>& items) {
-            opened = true;
-            for (const MenuItemRecord& item : items)
-                if (item.id == id)
-                    checked = (item.flags & MF_CHECKED) != 0;
-            return static_cast<UINT_PTR>(0);
-        });
-        ContextMenuKey(WidgetOf(dlg.GetSafeHwnd()));
-        platform::detail::SetMenuChooser(nullptr);
-        EXPECT_TRUE(opened) << "no window menu opened";
-        return checked;
     }
 
     ZoneGuard m_zone{"UTC"};
@@ -299,23 +252,23 @@ TEST_F(ScheduleFollowingTest, TheMenuItemIsStoredAtOnceAndBeginsTheSchedule)
     {
         TestableQuorvaneDlg dlg(m_clock);
         RunModal(dlg, [&] {
-            EXPECT_FALSE(MenuItemChecked(dlg, kFollowSchedule));
+            EXPECT_FALSE(WindowMenuItemChecked(dlg, kFollowSchedule));
             EXPECT_EQ(dlg.m_player->Address(), "");
             dlg.SendMessage(WM_SYSCOMMAND, kFollowSchedule, 0);
             EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Follow Schedule", -1)), 1)
                 << m_window.SettingsFileText();
-            EXPECT_TRUE(MenuItemChecked(dlg, kFollowSchedule));
+            EXPECT_TRUE(WindowMenuItemChecked(dlg, kFollowSchedule));
             ExpectPlaying(dlg, 3, 40);
             // Left without the close command, as at a power cut.
             dlg.EndDialog(IDCANCEL);
         });
     }
     Open([&](TestableQuorvaneDlg& dlg) {
-        EXPECT_TRUE(MenuItemChecked(dlg, kFollowSchedule));
+        EXPECT_TRUE(WindowMenuItemChecked(dlg, kFollowSchedule));
         ExpectPlaying(dlg, 3, 40);
         dlg.SendMessage(WM_SYSCOMMAND, kFollowSchedule, 0);
         EXPECT_EQ(static_cast<int>(App().GetProfileIntW(u"", u"Follow Schedule", -1)), 0);
-        EXPECT_FALSE(MenuItemChecked(dlg, kFollowSchedule));
+        EXPECT_FALSE(WindowMenuItemChecked(dlg, kFollowSchedule));
         EXPECT_EQ(dlg.m_scheduleTimer, 0u);
         ExpectPlaying(dlg, 3, 40);
         Tick(dlg, "12:00");

@@ -69,24 +69,6 @@ protected:
         return shown;
     }
 
-    // Whether the item is checked in the window menu as it opens now.
-    static bool MenuItemChecked(CQuorvaneDlg& dlg, UINT id)
-    {
-        bool checked = false;
-        bool opened = false;
-        platform::detail::SetMenuChooser([&](HWND, const std::vector<MenuItemRecord>& items) {
-            opened = true;
-            for (const MenuItemRecord& item : items)
-                if (item.id == id)
-                    checked = (item.flags & MF_CHECKED) != 0;
-            return static_cast<UINT_PTR>(0);
-        });
-        ContextMenuKey(WidgetOf(dlg.GetSafeHwnd()));
-        platform::detail::SetMenuChooser(nullptr);
-        EXPECT_TRUE(opened) << "no window menu opened";
-        return checked;
-    }
-
     std::string EntryFile() const { return m_folders.ConfigHome() + "/autostart/quorvane.desktop"; }
 
     TempUserFolders m_folders;
@@ -147,7 +129,7 @@ TEST_F(StartOptionsTest, PlayOnStartIsSavedWhenChosenAndComesBack)
         {
             TestableQuorvaneDlg dlg;
             RunModal(dlg, [&] {
-                ASSERT_NE(MenuItemChecked(dlg, kPlayOnStart), wanted != 0);
+                ASSERT_NE(WindowMenuItemChecked(dlg, kPlayOnStart), wanted != 0);
                 dlg.m_chkRemember.SetCheck(1);
                 dlg.m_editLogin.SetWindowTextW(u"bar/7");
                 dlg.m_editPassword.SetWindowTextW(u"demo@pass");
@@ -162,7 +144,7 @@ TEST_F(StartOptionsTest, PlayOnStartIsSavedWhenChosenAndComesBack)
         }
         TestableQuorvaneDlg dlg;
         RunModal(dlg, [&] {
-            EXPECT_EQ(MenuItemChecked(dlg, kPlayOnStart), wanted != 0);
+            EXPECT_EQ(WindowMenuItemChecked(dlg, kPlayOnStart), wanted != 0);
             EXPECT_EQ(WindowText(dlg.m_editLogin), "bar/7");
             EXPECT_EQ(WindowText(dlg.m_editPassword), "demo@pass");
             dlg.EndDialog(IDCANCEL);
@@ -229,7 +211,7 @@ TEST_F(StartOptionsTest, AnEntryThatCannotBeWrittenIsToldInOneBox)
     TestableQuorvaneDlg dlg;
     RunModal(dlg, [&] {
         dlg.SendMessage(WM_SYSCOMMAND, kStartWithDesktop, 0);
-        EXPECT_FALSE(MenuItemChecked(dlg, kStartWithDesktop));
+        EXPECT_FALSE(WindowMenuItemChecked(dlg, kStartWithDesktop));
         dlg.EndDialog(IDCANCEL);
     });
     ASSERT_EQ(m_recorder.boxes.size(), 1u);
