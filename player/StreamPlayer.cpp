@@ -111,6 +111,8 @@ void StreamPlayer::StartEngine()
         return;
     m_eventManager = libvlc_media_player_event_manager(m_mediaPlayer);
     libvlc_event_attach(m_eventManager, libvlc_MediaPlayerTimeChanged, PlaybackAdvanced, this);
+    if (m_volumeForEngine >= 0)
+        libvlc_audio_set_volume(m_mediaPlayer, m_volumeForEngine);
     libvlc_video_set_key_input(m_mediaPlayer, 1);
     libvlc_video_set_mouse_input(m_mediaPlayer, 1);
     if (m_timeChangedCallback)
@@ -276,11 +278,13 @@ void StreamPlayer::Stop()
 
 void StreamPlayer::SetVolume(int volume)
 {
-    // The volume is the engine's to hold: a volume set before the window
-    // started the engine is not lost.
-    StartEngine();
-    if (m_mediaPlayer)
-        libvlc_audio_set_volume(m_mediaPlayer, volume);
+    // A volume set before the first play waits for the engine rather than
+    // making one for it.
+    if (!m_mediaPlayer) {
+        m_volumeForEngine = volume;
+        return;
+    }
+    libvlc_audio_set_volume(m_mediaPlayer, volume);
 }
 
 int StreamPlayer::Volume() const

@@ -97,6 +97,7 @@ private:
     libvlc_callback_t m_timeChangedCallback = nullptr;
     void* m_timeChangedUserData = nullptr;
     bool m_engineTried = false;
+    int m_volumeForEngine = -1;
     std::string m_address;
 
     static void MetaChanged(const libvlc_event_t* event, void* data);

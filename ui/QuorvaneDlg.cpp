@@ -153,13 +153,11 @@ void CQuorvaneDlg::OnPaint()
 }
 
 // Out of the way of the window's first picture: the desktop's media controls,
-// which ask the window for its state as they go on the bus, then the engine,
-// which takes long to load its plug-ins (a press of play before that makes it
-// at once).
+// which ask the window for its state as they go on the bus. The engine is
+// made at the first play: a player waiting for its opening hour holds none.
 LRESULT CQuorvaneDlg::OnWindowPainted(WPARAM, LPARAM)
 {
     PublishMediaControls();
-    m_player->StartEngine();
     return 0;
 }
 

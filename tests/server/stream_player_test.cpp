@@ -90,9 +90,10 @@ TEST_F(StreamPlayerTest, WrongPasswordNeverPlaysAndIsNotRetriedEndlessly)
     EXPECT_EQ(refused, 1) << "a refused login was asked again";
 }
 
-// The volume is the engine's own, read back from it: before any stream, while
-// one plays, and for the next stream. A sound server answers a change a moment
-// later, and the engine reports what it answered.
+// The volume is the engine's own, read back from it: one set before any
+// stream (and before the engine exists) is the first stream's, then changes
+// while one plays, and for the next stream. A sound server answers a change a
+// moment later, and the engine reports what it answered.
 TEST_F(StreamPlayerTest, VolumeReachesTheEngine)
 {
     TimeChanges changes;
@@ -100,10 +101,10 @@ TEST_F(StreamPlayerTest, VolumeReachesTheEngine)
     player.AttachTimeChanged(TimeChanges::Callback, &changes);
     auto engineHolds = [&](int volume) { return PollUntil([&] { return player.Volume() == volume; }, 5000ms); };
     player.SetVolume(37);
-    EXPECT_TRUE(engineHolds(37)) << player.Volume();
 
     player.Open(ListenerAddress(*s_server, "/outlet.ogg", s_server->password()).c_str());
     player.Play();
+    EXPECT_TRUE(engineHolds(37)) << player.Volume();
     player.SetVolume(23);
     ASSERT_TRUE(PollUntil([&] { return changes.count > 0; }, 5000ms));
     EXPECT_TRUE(engineHolds(23)) << player.Volume();
