@@ -4,6 +4,8 @@
 
 namespace {
 
+constexpr std::time_t kSecondsPerMinute = 60;
+
 bool SameSound(const std::optional<ScheduleBlock>& a, const std::optional<ScheduleBlock>& b)
 {
     if (!a || !b)
@@ -79,4 +81,22 @@ std::optional<ScheduleBoundary> ScheduleFollower::NextChange() const
     if (!local)
         return std::nullopt;
     return m_schedule.NextBoundary(local->weekday, local->minute);
+}
+
+std::optional<int> ScheduleFollower::SecondsToNextChange(int within) const
+{
+    const std::time_t now = m_clock.Now();
+    const auto current = At(now);
+    if (!current || !current->boundary)
+        return std::nullopt;
+    // What is in force changes only as a minute starts (zones are whole
+    // minutes off UTC), so only those moments are looked at.
+    const std::time_t intoMinute = ((now % kSecondsPerMinute) + kSecondsPerMinute) % kSecondsPerMinute;
+    for (std::time_t moment = now - intoMinute + kSecondsPerMinute; moment - now <= within;
+         moment += kSecondsPerMinute) {
+        const auto then = At(moment);
+        if (then && then->boundary != current->boundary)
+            return static_cast<int>(moment - now);
+    }
+    return std::nullopt;
 }

@@ -37,6 +37,10 @@ public:
 
     // The next change from now, for telling the person.
     std::optional<ScheduleBoundary> NextChange() const;
+    // Seconds from now to the next change of the block in force, when it
+    // comes within the given seconds; none when it does not. Counted on the
+    // clock itself, so a change the zone's turn moves is met where it falls.
+    std::optional<int> SecondsToNextChange(int within) const;
 
 private:
     // What the schedule says at one moment: the last boundary at or before

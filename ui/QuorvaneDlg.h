@@ -34,11 +34,12 @@ constexpr UINT WM_BEGIN_SCHEDULE = WM_APP + 5;
 // out: the box comes over the open window.
 constexpr UINT WM_SCHEDULE_PROBLEMS = WM_APP + 6;
 
-// The timer that asks the schedule what to do (the watchdog is timer 1). The
-// schedule goes by the wall clock, so a clock set or a wake from sleep is
-// seen at the next tick.
+// The timer that asks the schedule what to do (the watchdog is timer 1). It
+// sleeps until the schedule's next change, but never longer than the longest
+// wait: the schedule goes by the wall clock, and a clock set or a wake from
+// sleep is only seen when the timer fires.
 constexpr UINT_PTR kScheduleTimerId = 2;
-constexpr UINT kSchedulePeriodMs = 10000;
+constexpr int kScheduleLongestWaitSeconds = 60;
 
 class CQuorvaneDlg : public CDialogEx, public MediaControlsHandler {
 public:
@@ -141,7 +142,9 @@ protected:
     void ToggleFollowSchedule();
     // Starts the schedule's timer and does what the schedule says now.
     void BeginSchedule();
+    // Does what the schedule says now and sleeps until its next change.
     void CheckSchedule();
+    void ArmScheduleTimer();
     // Plays or stops as the schedule says, through the same path as the buttons.
     void ActOnSchedule(const ScheduleAction& action);
     // A person pressed a transport button or moved the volume: the schedule

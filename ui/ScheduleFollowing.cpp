@@ -4,6 +4,8 @@
 #include "platform/CWinApp.h"
 #include "ui/QuorvaneDlg.h"
 
+#include <optional>
+
 namespace {
 
 CString ProblemLine(const ScheduleLineProblem& problem)
@@ -50,9 +52,8 @@ LRESULT CQuorvaneDlg::OnBeginSchedule(WPARAM, LPARAM)
 
 void CQuorvaneDlg::BeginSchedule()
 {
-    if (m_scheduleTimer == 0)
-        m_scheduleTimer = SetTimer(kScheduleTimerId, kSchedulePeriodMs, nullptr);
     const ScheduleAction action = m_scheduleFollower.Begin();
+    ArmScheduleTimer();
     if (FollowsSchedule())
         ActOnSchedule(action);
 }
@@ -62,8 +63,20 @@ void CQuorvaneDlg::BeginSchedule()
 void CQuorvaneDlg::CheckSchedule()
 {
     const ScheduleAction action = m_scheduleFollower.Check();
+    if (m_scheduleTimer != 0)
+        ArmScheduleTimer();
     if (FollowsSchedule())
         ActOnSchedule(action);
+}
+
+// The clock is read in whole seconds, so the wait ends on the change's second
+// or just after it, never before; a timer that still fired early finds nothing
+// changed and waits out the rest.
+void CQuorvaneDlg::ArmScheduleTimer()
+{
+    const std::optional<int> seconds = m_scheduleFollower.SecondsToNextChange(kScheduleLongestWaitSeconds);
+    const int wait = seconds ? *seconds : kScheduleLongestWaitSeconds;
+    m_scheduleTimer = SetTimer(kScheduleTimerId, static_cast<UINT>(wait) * 1000, nullptr);
 }
 
 void CQuorvaneDlg::ActOnSchedule(const ScheduleAction& action)

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -79,6 +80,14 @@ bool PlayerSession::NoBoxFor(double seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     } while (std::chrono::steady_clock::now() < until);
     return Drive({"no-box"});
+}
+
+std::string PlayerSession::BusAddress() const
+{
+    std::ifstream file(m_directory + "/bus");
+    std::string address;
+    std::getline(file, address);
+    return address;
 }
 
 std::string PlayerSession::Screenshot(const std::string& name)

@@ -31,6 +31,10 @@ public:
     // No message box is up from now until seconds have passed (looked at every 200 ms).
     [[nodiscard]] bool NoBoxFor(double seconds);
 
+    // The session bus's address, for the desktop's own clients such as
+    // playerctl; "" before the bus step.
+    std::string BusAddress() const;
+
     // A screenshot of the whole display, under the build folder's screenshots/.
     std::string Screenshot(const std::string& name);
 

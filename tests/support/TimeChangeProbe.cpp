@@ -41,16 +41,26 @@ std::vector<Line> ReadLines(const std::string& file)
     return lines;
 }
 
+std::vector<TimeChangeProbe::Clock::time_point> Moments(const std::string& file, char kind)
+{
+    std::vector<TimeChangeProbe::Clock::time_point> moments;
+    for (const Line& line : ReadLines(file))
+        if (line.kind == kind)
+            moments.push_back(TimeChangeProbe::Clock::time_point(std::chrono::microseconds(line.microseconds)));
+    std::sort(moments.begin(), moments.end());
+    return moments;
+}
+
 } // namespace
 
 std::vector<TimeChangeProbe::Clock::time_point> TimeChangeProbe::Changes() const
 {
-    std::vector<Clock::time_point> changes;
-    for (const Line& line : ReadLines(m_file))
-        if (line.kind == 'T')
-            changes.push_back(Clock::time_point(std::chrono::microseconds(line.microseconds)));
-    std::sort(changes.begin(), changes.end());
-    return changes;
+    return Moments(m_file, 'T');
+}
+
+std::vector<TimeChangeProbe::Clock::time_point> TimeChangeProbe::PlayStarts() const
+{
+    return Moments(m_file, 'P');
 }
 
 int TimeChangeProbe::Plays() const

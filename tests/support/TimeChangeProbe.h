@@ -20,6 +20,8 @@ public:
     std::vector<Clock::time_point> Changes() const;
     // Starts of playback (libvlc_media_player_play calls) so far.
     int Plays() const;
+    // When each start of playback came, in order.
+    std::vector<Clock::time_point> PlayStarts() const;
     // Time changes after moment.
     std::size_t ChangesSince(Clock::time_point moment) const;
     // The longest stretch without a time change between from and to.

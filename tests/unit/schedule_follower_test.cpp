@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -291,4 +292,42 @@ TEST(ScheduleFollower, NextChangeIsFromNow)
     ASSERT_TRUE(next);
     EXPECT_EQ(WeekdayName(next->weekday) + " " + FormatMinuteOfDay(next->minute), "Monday 08:00");
     EXPECT_EQ(next->block, std::optional<std::size_t>(0));
+}
+
+// The wait to the next change, in seconds of the clock: a boundary within
+// reach is met on its very second, one beyond it is not told, and on the
+// nights the clock turns the change falls where the clock puts it.
+TEST(ScheduleFollower, SecondsToNextChangeCountTheClocksOwnSeconds)
+{
+    const ZoneGuard zone("Europe/Warsaw");
+    struct Case {
+        const char* what;
+        std::vector<std::string> schedule;
+        const char* when;
+        int secondsIn; // past the minute of when
+        int within;
+        std::optional<int> expected;
+    };
+    const Case cases[] = {
+        {"a start 25 s away", kMonday, "2026-10-19 07:59 +02", 35, 60, 25},
+        {"an end 1 s away", kMonday, "2026-10-19 19:59 +02", 59, 60, 1},
+        {"a change exactly at the limit", kMonday, "2026-10-19 11:59 +02", 0, 60, 60},
+        {"a change just past the limit", kMonday, "2026-10-19 11:58 +02", 59, 60, std::nullopt},
+        {"a farther limit reaches farther", kMonday, "2026-10-19 11:58 +02", 59, 120, 61},
+        {"on the boundary itself the next one counts", kMonday, "2026-10-19 12:00 +02", 0, 60, std::nullopt},
+        {"an empty schedule never changes", {}, "2026-10-19 07:59 +02", 35, 60, std::nullopt},
+        {"a start the spring turn skips comes as the skip ends", {"Sun 02:30-05:00 channel 2 volume 50"},
+         "2027-03-28 01:59 +01", 40, 60, 20},
+        {"a start in the repeated hour comes on its first pass", {"Sun 02:30-05:00 channel 2 volume 50"},
+         "2026-10-25 02:29 +02", 30, 60, 30},
+        {"and not again on the second", {"Sun 02:30-05:00 channel 2 volume 50"}, "2026-10-25 02:29 +01", 30, 60,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SetClock clock;
+        clock.Set(At(c.when) + c.secondsIn);
+        ScheduleFollower follower(clock);
+        follower.SetSchedule(Read(c.schedule));
+        EXPECT_EQ(follower.SecondsToNextChange(c.within), c.expected) << c.what;
+    }
 }

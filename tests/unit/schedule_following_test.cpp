@@ -27,16 +27,25 @@ namespace {
 
 constexpr UINT kFollowSchedule = 0x40;
 
-// A time of Monday 14 December 2026 ("HH:MM"), UTC.
+// A time of Monday 14 December 2026 ("HH:MM" or "HH:MM:SS"), UTC.
 std::time_t Monday(const char* time)
 {
     std::tm fields{};
     fields.tm_year = 2026 - 1900;
     fields.tm_mon = 11;
     fields.tm_mday = 14;
-    if (std::sscanf(time, "%d:%d", &fields.tm_hour, &fields.tm_min) != 2)
+    if (std::sscanf(time, "%d:%d:%d", &fields.tm_hour, &fields.tm_min, &fields.tm_sec) < 2)
         ADD_FAILURE() << "bad time: " << time;
     return ::timegm(&fields);
+}
+
+// The schedule timer's period in milliseconds; none when it is not running.
+std::optional<UINT> ScheduleWait(CQuorvaneDlg& dlg)
+{
+    UINT period = 0;
+    if (!platform::detail::RunningTimer(dlg.GetSafeHwnd(), kScheduleTimerId, &period))
+        return std::nullopt;
+    return period;
 }
 
 // Channel numbers as the list shows them: "channel 3" is row 2, pub3.ogg.
@@ -309,4 +318,66 @@ TEST_F(ScheduleFollowingTest, DamagedBlocksAreToldOnceInOneBoxNamingTheFile)
 
     Open([&](TestableQuorvaneDlg& dlg) { EXPECT_EQ(dlg.m_scheduleFollower.GetSchedule().Blocks().size(), 2u); });
     EXPECT_EQ(m_recorder.boxes.size(), 1u);
+}
+
+// While following, the timer sleeps until the schedule's next change, a
+// minute at most, so that a clock set by hand is still seen within a minute;
+// it is armed again at each tick, for the rest of the wait when it fired early.
+TEST_F(ScheduleFollowingTest, TheTimerSleepsUntilTheNextChangeAMinuteAtMost)
+{
+    StoreSchedule({u"Mon 10:00-12:00 channel 3 volume 40", u"Mon 12:00-13:00 channel 5 volume 70"});
+    m_clock.Set(Monday("09:59:35"));
+    Open([&](TestableQuorvaneDlg& dlg) {
+        EXPECT_EQ(ScheduleWait(dlg), 25000u) << "opened 25 s before a block";
+        ExpectStopped(dlg);
+        const struct {
+            const char* time;
+            UINT wait;
+            int number; // playing now, at volume; 0: silent
+            int volume;
+        } ticks[] = {
+            {"09:59:59", 1000, 0, 0},   // fired a second early
+            {"10:00:00", 60000, 3, 40}, // the block begins
+            {"10:00:01", 60000, 3, 40}, // its next change far off
+            {"11:59:20", 40000, 3, 40}, // the next block within the minute
+            {"12:00:00", 60000, 5, 70}, // and met on its second
+            {"12:59:59", 1000, 5, 70},
+            {"13:00:00", 60000, 0, 0},  // nothing more until next Monday
+            {"09:59:50", 10000, 0, 0},  // the clock set back
+            {"11:30:00", 60000, 3, 40}, // and forward into a block
+        };
+        for (const auto& tick : ticks) {
+            SCOPED_TRACE(tick.time);
+            Tick(dlg, tick.time);
+            EXPECT_EQ(ScheduleWait(dlg), tick.wait);
+            if (tick.number != 0)
+                ExpectPlaying(dlg, tick.number, tick.volume);
+            else
+                ExpectStopped(dlg);
+        }
+    });
+}
+
+// Not following, no timer runs: neither at start-up nor after a tick left
+// over; the menu item starts it and stops it.
+TEST_F(ScheduleFollowingTest, NoTimerRunsWhileNotFollowing)
+{
+    StoreSchedule({u"Mon 10:00-12:00 channel 3 volume 40"}, false);
+    m_clock.Set(Monday("09:59:35"));
+    TestableQuorvaneDlg dlg(m_clock);
+    RunModal(dlg, [&] {
+        EXPECT_FALSE(WaitUntil([&] { return ScheduleWait(dlg).has_value(); }, 1500));
+        Tick(dlg, "10:00");
+        EXPECT_EQ(ScheduleWait(dlg), std::nullopt);
+        EXPECT_EQ(dlg.m_player->Address(), "");
+
+        dlg.SendMessage(WM_SYSCOMMAND, kFollowSchedule, 0);
+        ExpectPlaying(dlg, 3, 40);
+        EXPECT_EQ(ScheduleWait(dlg), 60000u);
+        dlg.SendMessage(WM_SYSCOMMAND, kFollowSchedule, 0);
+        EXPECT_EQ(ScheduleWait(dlg), std::nullopt);
+        Tick(dlg, "11:59:30");
+        EXPECT_EQ(ScheduleWait(dlg), std::nullopt);
+        dlg.EndDialog(IDCANCEL);
+    });
 }
