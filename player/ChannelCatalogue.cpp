@@ -32,9 +32,19 @@ const char16_t* StreamServerHost()
     return QUORVANE_WIDEN(QUORVANE_STREAM_HOST);
 }
 
+const char16_t* StreamServerScheme()
+{
+    return QUORVANE_WIDEN(QUORVANE_STREAM_SCHEME);
+}
+
+CString MakeChannelAddress(const char16_t* scheme, const char16_t* host, const char16_t* path)
+{
+    return CString(scheme) + u"://" + host + u":8000" + path;
+}
+
 CString MakeChannelAddress(const char16_t* path)
 {
-    return CString(u"http://") + StreamServerHost() + u":8000" + path;
+    return MakeChannelAddress(StreamServerScheme(), StreamServerHost(), path);
 }
 
 std::vector<ChannelEntry> BuildChannelCatalogue()

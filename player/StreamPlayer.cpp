@@ -84,8 +84,8 @@ StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions)
 
 StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions, const StreamTimings& timings,
                            std::shared_ptr<StreamClock> clock)
-    : m_hosts(std::make_shared<const StreamHosts>(QUORVANE_STREAM_HOST,
-                                                  StreamHosts::ParseList(QUORVANE_STREAM_RELAYS))),
+    : m_hosts(std::make_shared<const StreamHosts>(QUORVANE_STREAM_HOST, StreamHosts::ParseList(QUORVANE_STREAM_RELAYS),
+                                                  QUORVANE_STREAM_SCHEME)),
       m_timings(std::make_shared<const StreamTimings>(timings)), m_clock(std::move(clock))
 {
     m_cacheOptions = cacheOptions;
@@ -94,6 +94,11 @@ StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions, const StreamTimings
 void StreamPlayer::SetHosts(const StreamHosts& hosts)
 {
     m_hosts = std::make_shared<const StreamHosts>(hosts);
+}
+
+void StreamPlayer::SetCertificateAuthority(const std::string& caFile)
+{
+    m_caFile = caFile;
 }
 
 void StreamPlayer::StartEngine()
@@ -256,6 +261,7 @@ void StreamPlayer::Play()
             if (m_refusedForGood)
                 m_refusedForGood(m_refusedData);
         };
+        m_session->thread.SetCertificateAuthority(m_caFile);
         m_session->thread.Start(StreamRequest::For(m_address), *m_hosts, m_session->cache, &m_session->queue,
                                 std::move(events));
     }

@@ -39,6 +39,10 @@ public:
     // The stream server and its relays in place of the build's (for tests):
     // the sessions started from then on go by them.
     void SetHosts(const StreamHosts& hosts);
+    // The one certificate authority trusted over https in place of the
+    // system's store (for tests, whose server has a certificate of its own):
+    // the starts from then on go by it. Verification itself is always on.
+    void SetCertificateAuthority(const std::string& caFile);
 
     // Makes the engine instance and the media player unless made already. It
     // takes the engine a while to load its plug-ins, so the window asks for it
@@ -115,6 +119,7 @@ private:
     // The build's stream server and its relays, for the fetcher to spread
     // over and move between.
     std::shared_ptr<const StreamHosts> m_hosts;
+    std::string m_caFile; // "": the system's store
     const std::shared_ptr<const StreamTimings> m_timings;
     const std::shared_ptr<StreamClock> m_clock;
     std::unique_ptr<PlaybackSession> m_session;

@@ -18,18 +18,41 @@ std::once_flag g_curlInit;
 // What is kept of an answer other than the stream: enough for its reason.
 constexpr std::size_t kAnswerTextBytes = 512;
 
+// How every request of a session reaches its host.
+struct Link {
+    std::string scheme;   // the one protocol allowed
+    std::string caFile;   // "": the system's certificate store
+    long connectTimeoutMs = 0;
+};
+
 // One request and its answer. A probe's (no session yet) waits, paused, at
 // its first bytes of the stream until it is taken or dropped.
 class Transfer {
 public:
-    Transfer(CURLM* multi, const StreamRequest& request, const std::string& url, long connectTimeoutMs,
+    Transfer(CURLM* multi, const StreamRequest& request, const std::string& url, const Link& link,
              StreamSession* session, StreamClock* clock)
         : m_multi(multi), m_easy(curl_easy_init()), m_session(session), m_clock(clock)
     {
         if (!m_easy)
             return;
         curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // The service's scheme alone: an https build never speaks plain http,
+        // whatever an address or a redirect names.
+        if (curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, link.scheme.c_str()) != CURLE_OK ||
+            curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, link.scheme.c_str()) != CURLE_OK) {
+            curl_easy_cleanup(m_easy);
+            m_easy = nullptr;
+            return;
+        }
+        // A certificate that does not verify fails the connection like an
+        // unreachable host; there is no way to turn this off.
+        curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 2L);
+        curl_easy_setopt(m_easy, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        if (!link.caFile.empty()) {
+            curl_easy_setopt(m_easy, CURLOPT_CAINFO, link.caFile.c_str());
+            curl_easy_setopt(m_easy, CURLOPT_CAPATH, nullptr);
+        }
         if (request.credentials) {
             curl_easy_setopt(m_easy, CURLOPT_USERNAME, request.login.c_str());
             curl_easy_setopt(m_easy, CURLOPT_PASSWORD, request.password.c_str());
@@ -38,7 +61,7 @@ public:
         curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 0L);
         curl_easy_setopt(m_easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
         curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs);
+        curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT_MS, link.connectTimeoutMs);
         curl_easy_setopt(m_easy, CURLOPT_TCP_KEEPALIVE, 1L);
         curl_easy_setopt(m_easy, CURLOPT_USERAGENT, "Quorvane/1.0");
         curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, Receive);
@@ -171,6 +194,12 @@ void SessionThread::Start(const StreamRequest& request, const StreamHosts& hosts
     m_thread = std::thread(&SessionThread::Run, this, request, hosts, std::move(cache), queue, std::move(events));
 }
 
+void SessionThread::SetCertificateAuthority(const std::string& caFile)
+{
+    if (!Running())
+        m_caFile = caFile;
+}
+
 void SessionThread::Stop()
 {
     m_stop = true;
@@ -213,8 +242,12 @@ void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_pt
     std::string url = addresses.front();
     int redirects = 0;
     int redirectRequests = 0;
+    Link link;
+    link.scheme = hosts.Scheme();
+    link.caFile = m_caFile;
+    link.connectTimeoutMs = m_timings.connectTimeoutMs;
     const auto connect = [&](const std::string& to, StreamSession* owner) {
-        return std::make_unique<Transfer>(multi, request, to, m_timings.connectTimeoutMs, owner, m_clock.get());
+        return std::make_unique<Transfer>(multi, request, to, link, owner, m_clock.get());
     };
 
     while (!m_stop) {

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 
 // One playback start's thread: it makes the requests with curl and runs the
@@ -25,6 +26,9 @@ public:
     // naming the main one; StreamHosts() for the address's host alone.
     void Start(const StreamRequest& request, const StreamHosts& hosts, std::shared_ptr<ChannelCache> cache,
                ByteQueue* queue, StreamSession::Events events);
+    // For tests: the certificates of this file are the only ones trusted
+    // over https, in place of the system's store. Taken at the next start.
+    void SetCertificateAuthority(const std::string& caFile);
     // Ends the connection at once and waits for the thread.
     void Stop();
     bool Running() const { return m_thread.joinable(); }
@@ -46,4 +50,5 @@ private:
     std::atomic<bool> m_live{false};
     std::atomic<bool> m_onCache{false};
     std::atomic<int> m_requests{0};
+    std::string m_caFile;
 };

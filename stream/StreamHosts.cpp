@@ -34,7 +34,8 @@ std::string OriginHost(const std::string& host)
 
 } // namespace
 
-StreamHosts::StreamHosts(const std::string& main, const std::vector<std::string>& relays)
+StreamHosts::StreamHosts(const std::string& main, const std::vector<std::string>& relays, const std::string& scheme)
+    : m_scheme(Lowercase(Trimmed(scheme)))
 {
     if (Trimmed(main).empty())
         return;
@@ -94,7 +95,7 @@ bool StreamHosts::Listed(const std::string& host) const
 std::vector<std::string> StreamHosts::Addresses(const std::string& url, const std::string& login) const
 {
     const AddressOrigin origin = OriginOfAddress(url);
-    if (m_names.size() < 2 || !origin.valid || origin.host != m_names.front())
+    if (m_names.size() < 2 || !origin.valid || origin.scheme != m_scheme || origin.host != m_names.front())
         return {url};
     std::vector<std::string> addresses;
     for (const std::string& host : Order(login))
@@ -104,11 +105,13 @@ std::vector<std::string> StreamHosts::Addresses(const std::string& url, const st
 
 bool StreamHosts::RedirectAllowed(const std::string& from, const std::string& to) const
 {
-    if (SameStreamOrigin(from, to))
-        return true;
     const AddressOrigin a = OriginOfAddress(from);
     const AddressOrigin b = OriginOfAddress(to);
-    return a.valid && b.valid && a.scheme == b.scheme && a.port == b.port && Listed(a.host) && Listed(b.host);
+    if (!b.valid || b.scheme != m_scheme)
+        return false;
+    if (SameStreamOrigin(from, to))
+        return true;
+    return a.valid && a.scheme == b.scheme && a.port == b.port && Listed(a.host) && Listed(b.host);
 }
 
 std::string WithStreamHost(const std::string& url, const std::string& host)

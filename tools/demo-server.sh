@@ -27,7 +27,7 @@ usage() {
     cat <<EOF
 Usage:
   $0 start [--port P] [--dir D] [--login L] [--password-stdin] [--watch-pid PID]
-        [--audio-cache C] [--relays N]
+        [--audio-cache C] [--relays N] [--tls]
   $0 stop --dir D [--remove-made]
   $0 stop-relay --dir D K                 (K: 1 or 2)
   $0 start-relay --dir D K
@@ -58,6 +58,10 @@ start    Runs Icecast on 127.0.0.1:P (default $DEFAULT_PORT) with the ten channe
          take the same subscribers (the same users file); they log in to
          it as a subscriber of their own. Further lines then name them:
            RELAYS RELAY_<K>_HOST RELAY_<K>_URL_BASE HOSTS (all hosts, by ';')
+         With --tls the server speaks https alone on P (its sources and
+         admin too), with a certificate made for 127.0.0.1 at the first
+         start in D and kept there; clients trust it by the file TLS_CA
+         (a further line). Not with relays.
          Exit status: 0 ready, 3 port already in use, 1 other failure.
 stop     Stops Icecast, its relays and every source client started for D,
          leftovers included. Succeeds when nothing is running.
@@ -330,6 +334,29 @@ prepare_audio() {
     echo "$recipe" > "$DIR/audio/recipe"
 }
 
+# --- https ------------------------------------------------------------------
+
+scheme() { if [ -n "$TLS" ]; then echo https; else echo http; fi; }
+tls_dir() { echo "$DIR/tls"; }
+tls_ca() { echo "$(tls_dir)/ca.pem"; }
+
+# A self-signed certificate for the loopback address, made once per D: its
+# key and certificate in one file for Icecast, the certificate alone for the
+# clients that are to trust it.
+make_tls_certificate() {
+    local d
+    d="$(tls_dir)"
+    private_dir "$d" "${RUN_UID:-}"
+    own_file "$d/server.pem" "${RUN_UID:-}" && own_file "$d/ca.pem" "${RUN_UID:-}" && return 0
+    rm -f "$d/server.pem" "$d/ca.pem" "$d/key.pem"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=127.0.0.1" \
+        -addext "subjectAltName=IP:127.0.0.1" -addext "basicConstraints=critical,CA:TRUE" \
+        -keyout "$d/key.pem" -out "$d/ca.pem" > "$d/openssl.log" 2>&1 ||
+        die "cannot make a certificate: $(tail -n 3 "$d/openssl.log")"
+    cat "$d/key.pem" "$d/ca.pem" > "$d/server.pem"
+    rm -f "$d/key.pem"
+}
+
 # --- relays -----------------------------------------------------------------
 
 MAX_RELAYS=2
@@ -379,6 +406,7 @@ write_icecast_config() { # [relay number]
     <listen-socket>
         <port>$PORT</port>
         <bind-address>$host</bind-address>
+$([ -z "$TLS" ] || echo "        <ssl>1</ssl>")
     </listen-socket>
 EOF
         local m
@@ -415,6 +443,7 @@ EOF
         <webroot>/usr/share/icecast2/web</webroot>
         <adminroot>/usr/share/icecast2/admin</adminroot>
         <alias source="/" destination="/status.xsl"/>
+$([ -z "$TLS" ] || echo "        <ssl-certificate>$(xml_escape "$(tls_dir)/server.pem")</ssl-certificate>")
     </paths>
     <logging>
         <accesslog>access.log</accesslog>
@@ -442,9 +471,10 @@ write_ezstream_configs() {
 <ezstream>
   <servers>
     <server>
-      <protocol>HTTP</protocol>
+      <protocol>$([ -n "$TLS" ] && echo HTTPS || echo HTTP)</protocol>
       <hostname>127.0.0.1</hostname>
       <port>$PORT</port>
+$([ -z "$TLS" ] || echo "      <ca_file>$(xml_escape "$(tls_ca)")</ca_file>")
       <user>source</user>
       <password>$SOURCE_PASSWORD</password>
       <reconnect_attempts>0</reconnect_attempts>
@@ -479,6 +509,8 @@ load_env() {
     [ -r "$env" ] || die "no server state in $DIR (not started?)"
     PORT="$(sed -n 's/^PORT=//p' "$env")"
     ADMIN_PASSWORD="$(sed -n 's/^ADMIN_PASSWORD=//p' "$env")"
+    TLS=""
+    [ -z "$(sed -n 's/^TLS_CA=//p' "$env")" ] || TLS=1
 }
 
 # The admin password and the query (which may carry a subscriber's password)
@@ -486,9 +518,11 @@ load_env() {
 curl_quote() { local s="${1//\\/\\\\}"; printf '"%s"' "${s//\"/\\\"}"; }
 
 admin_get() { # path-and-query [host] -> body on stdout, fails on HTTP errors
+    local trust=()
+    [ -z "$TLS" ] || trust=(--proto =https --cacert "$(tls_ca)")
     printf 'user = %s\nurl = %s\n' "$(curl_quote "$ADMIN_USER:$ADMIN_PASSWORD")" \
-        "$(curl_quote "http://${2:-127.0.0.1}:$PORT$1")" |
-        curl -sS --fail --max-time 5 --config -
+        "$(curl_quote "$(scheme)://${2:-127.0.0.1}:$PORT$1")" |
+        curl -sS --fail --max-time 5 ${trust[@]+"${trust[@]}"} --config -
 }
 
 # None when Icecast does not answer: the caller decides what that means.
@@ -654,6 +688,7 @@ cmd_start() {
     case "$LOGIN" in *:*) die "login must not contain ':'" ;; esac
     [[ "$RELAYS" =~ ^[0-9]+$ ]] && [ "$RELAYS" -le "$MAX_RELAYS" ] || die "bad number of relays: $RELAYS (0 to $MAX_RELAYS)"
     [ "$LOGIN" != "$RELAY_LOGIN" ] || die "the login $RELAY_LOGIN is the relays' own"
+    [ -z "$TLS" ] || [ "$RELAYS" -eq 0 ] || die "--tls takes no relays"
     local made=""
     if [ -z "${DIR:-}" ]; then
         DIR="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-demo.XXXXXX")"
@@ -676,6 +711,7 @@ cmd_start() {
     fi
 
     prepare_audio
+    [ -z "$TLS" ] || make_tls_certificate
 
     SOURCE_PASSWORD="$(random_secret)"
     ADMIN_PASSWORD="$(random_secret)"
@@ -709,7 +745,7 @@ ACCESS_LOG=$access_log
 ERROR_LOG=$error_log
 ADMIN_USER=$ADMIN_USER
 ADMIN_PASSWORD=$ADMIN_PASSWORD
-URL_BASE=http://127.0.0.1:$PORT
+URL_BASE=$(scheme)://127.0.0.1:$PORT
 MOUNTS=$(printf '/%s.ogg ' "${CHANNEL_MOUNTS[@]}" | sed 's/ $//')
 RELAYS=$RELAYS
 EOF
@@ -720,6 +756,7 @@ EOF
         hosts+=";$(relay_host "$k")"
     done
     echo "HOSTS=$hosts" >> "$DIR/run/server.env"
+    [ -z "$TLS" ] || echo "TLS_CA=$(tls_ca)" >> "$DIR/run/server.env"
 
     if [ "$(id -u)" -eq 0 ]; then
         # Handed over, not opened up: the server's user becomes the owner and
@@ -804,7 +841,7 @@ EOF
 
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 COMMAND="$1"; shift
-PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID="" AUDIO_CACHE="" PASSWORD_STDIN="" REMOVE_MADE="" RELAYS=0 RELAY_ARG=""
+PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID="" AUDIO_CACHE="" PASSWORD_STDIN="" REMOVE_MADE="" RELAYS=0 RELAY_ARG="" TLS=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --port) PORT="${2?}"; shift 2 ;;
@@ -815,6 +852,7 @@ while [ $# -gt 0 ]; do
         --audio-cache) AUDIO_CACHE="${2?}"; shift 2 ;;
         --remove-made) REMOVE_MADE=1; shift ;;
         --relays) RELAYS="${2?}"; shift 2 ;;
+        --tls) TLS=1; shift ;;
         [0-9]*) RELAY_ARG="$1"; shift ;;
         -h|--help) usage; exit 0 ;;
         *) usage >&2; exit 2 ;;

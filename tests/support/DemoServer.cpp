@@ -65,9 +65,13 @@ uid_t ServerUserId()
     return user != nullptr ? user->pw_uid : static_cast<uid_t>(-1);
 }
 
-DemoServer::DemoServer(int port, int relays)
+DemoServer::DemoServer(Https, int port) : DemoServer(port, 0, true) {}
+
+DemoServer::DemoServer(int port, int relays) : DemoServer(port, relays, false) {}
+
+DemoServer::DemoServer(int port, int relays, bool tls)
     : m_portLock(port == kChannelPort ? std::make_unique<ChannelPortLock>() : nullptr),
-      m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh"), m_relays(relays)
+      m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh"), m_relays(relays), m_tls(tls)
 {
     std::string dirTemplate = TempBase() + "/quorvane-demo-XXXXXX";
     if (mkdtemp(dirTemplate.data()) == nullptr)
@@ -114,6 +118,8 @@ void DemoServer::run(int port, int attempts)
         command.insert(command.end(), {"--dir", m_dir, "--watch-pid", std::to_string(getpid())});
         if (m_relays > 0)
             command.insert(command.end(), {"--relays", std::to_string(m_relays)});
+        if (m_tls)
+            command.push_back("--tls");
         // The channel audio is made once per user and recipe, then shared; with
         // no cache folder to be had it is made for this server alone.
         if (const std::string cacheBase = UserCacheBase(); !cacheBase.empty())
@@ -124,6 +130,9 @@ void DemoServer::run(int port, int attempts)
             m_login = OutputValue(result.output, "LOGIN");
             m_password = OutputValue(result.output, "PASSWORD");
             m_accessLog = OutputValue(result.output, "ACCESS_LOG");
+            m_caFile = OutputValue(result.output, "TLS_CA");
+            if (m_tls && m_caFile.empty())
+                throw std::runtime_error("demo server started without its certificate: " + result.output);
             m_running = true;
             return;
         }
@@ -153,7 +162,7 @@ std::string DemoServer::url(const std::string& mountPath) const
 
 std::string DemoServer::urlOn(const std::string& host, const std::string& mountPath) const
 {
-    return "http://" + host + ":" + std::to_string(m_port) + mountPath;
+    return scheme() + "://" + host + ":" + std::to_string(m_port) + mountPath;
 }
 
 std::string DemoServer::HostOf(int k)

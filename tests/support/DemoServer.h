@@ -23,6 +23,11 @@ public:
     // (up to 2) of every mount on 127.0.0.2 and 127.0.0.3; throws
     // std::runtime_error with the script's own message when it cannot.
     explicit DemoServer(int port = 0, int relays = 0);
+    // Over https alone, sources and admin included (tools/demo-server.sh
+    // --tls), with a certificate for 127.0.0.1 made at its start: clients
+    // trust it by caFile(). No relays.
+    struct Https {};
+    explicit DemoServer(Https, int port = 0);
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;
@@ -58,8 +63,12 @@ public:
     const std::string& password() const { return m_password; } // contains '@'
     const std::string& directory() const { return m_dir; }
     const std::string& accessLogPath() const { return m_accessLog; }
+    // "https" with the TLS listener, else "http".
+    std::string scheme() const { return m_tls ? "https" : "http"; }
+    // The server's own certificate, its only trust anchor; "" over http.
+    const std::string& caFile() const { return m_caFile; }
 
-    // "http://127.0.0.1:<port><mountPath>", without user information.
+    // "http(s)://127.0.0.1:<port><mountPath>", without user information.
     std::string url(const std::string& mountPath) const;
     // The same on another of its hosts.
     std::string urlOn(const std::string& host, const std::string& mountPath) const;
@@ -79,6 +88,7 @@ public:
                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
 private:
+    DemoServer(int port, int relays, bool tls);
     // Starts the server on port (0: a free one), trying attempts free ports.
     void run(int port, int attempts);
     // Processes of this server whose command line holds every one of parts.
@@ -89,6 +99,8 @@ private:
     std::string m_dir;
     int m_port = 0;
     int m_relays = 0;
+    bool m_tls = false;
+    std::string m_caFile;
     bool m_running = false;
     bool m_frozen = false;
     std::string m_login;

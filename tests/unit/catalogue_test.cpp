@@ -23,7 +23,7 @@ TEST(ChannelCatalogue, HasTheTenChannelsInListOrder)
     };
     const std::vector<ChannelEntry> channels = BuildChannelCatalogue();
     ASSERT_EQ(channels.size(), std::size(expected));
-    const CString prefix = CString(u"http://") + StreamServerHost() + u":8000";
+    const CString prefix = CString(StreamServerScheme()) + u"://" + StreamServerHost() + u":8000";
     for (std::size_t row = 0; row < channels.size(); ++row) {
         SCOPED_TRACE(row);
         EXPECT_EQ(ToUtf8(channels[row].name), ToUtf8(expected[row].name));
@@ -38,10 +38,31 @@ TEST(ChannelCatalogue, LastRowKeepsTheCapitalOfItsPath)
     EXPECT_EQ(address.substr(address.size() - 14), "/Christmas.ogg");
 }
 
-TEST(ChannelCatalogue, EveryAddressUsesTheBuildTimeHost)
+TEST(ChannelCatalogue, EveryAddressUsesTheBuildTimeSchemeAndHost)
 {
     EXPECT_EQ(ToUtf8(StreamServerHost()), QUORVANE_STREAM_HOST);
+    const std::string scheme = ToUtf8(StreamServerScheme());
+    EXPECT_TRUE(scheme == "http" || scheme == "https") << scheme;
     for (const ChannelEntry& channel : BuildChannelCatalogue())
-        EXPECT_EQ(ToUtf8(channel.address).rfind(std::string("http://") + QUORVANE_STREAM_HOST + ":8000/", 0), 0u)
+        EXPECT_EQ(ToUtf8(channel.address).rfind(scheme + "://" + QUORVANE_STREAM_HOST + ":8000/", 0), 0u)
             << ToUtf8(channel.address);
+}
+
+TEST(ChannelCatalogue, AnAddressCarriesTheSchemeItIsMadeWith)
+{
+    const struct {
+        const char16_t* scheme;
+        const char16_t* host;
+        const char16_t* path;
+        const char* address;
+    } cases[] = {
+        {u"http", u"127.0.0.1", u"/pub1.ogg", "http://127.0.0.1:8000/pub1.ogg"},
+        {u"https", u"127.0.0.1", u"/pub1.ogg", "https://127.0.0.1:8000/pub1.ogg"},
+        {u"https", u"stream.example.net", u"/Christmas.ogg", "https://stream.example.net:8000/Christmas.ogg"},
+        {u"http", u"stream.example.net", u"/chillout_lux.ogg", "http://stream.example.net:8000/chillout_lux.ogg"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ToUtf8(MakeChannelAddress(c.scheme, c.host, c.path)), c.address);
+    EXPECT_EQ(ToUtf8(MakeChannelAddress(u"/pub2.ogg")),
+              ToUtf8(MakeChannelAddress(StreamServerScheme(), StreamServerHost(), u"/pub2.ogg")));
 }

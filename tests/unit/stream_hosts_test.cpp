@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -88,6 +90,67 @@ TEST(StreamHostsTest, ARedirectReachesOnlyListedHostsOnTheSamePortAndScheme)
     // Without relays, only the same origin, as ever.
     EXPECT_FALSE(StreamHosts("stream.example.net", {}).RedirectAllowed(from, "http://relay1.example.net:8000/a"));
     EXPECT_TRUE(StreamHosts().RedirectAllowed(from, "http://stream.example.net:8000/a"));
+}
+
+TEST(StreamHostsTest, EveryHostIsAskedInTheServicesScheme)
+{
+    const std::string venue = "venue7";
+    const struct {
+        const char* scheme;
+        const char* address;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"https", "https://stream.example.net:8000/pub1.ogg",
+         {"https://stream.example.net:8000/pub1.ogg", "https://relay1.example.net:8000/pub1.ogg",
+          "https://relay2.example.net:8000/pub1.ogg"}},
+        {"http", "http://stream.example.net:8000/pub1.ogg",
+         {"http://stream.example.net:8000/pub1.ogg", "http://relay1.example.net:8000/pub1.ogg",
+          "http://relay2.example.net:8000/pub1.ogg"}},
+        // An address in another scheme is not the service's: the relays are
+        // not offered it, and the fetcher refuses its scheme.
+        {"https", "http://stream.example.net:8000/pub1.ogg", {"http://stream.example.net:8000/pub1.ogg"}},
+        {"http", "https://stream.example.net:8000/pub1.ogg", {"https://stream.example.net:8000/pub1.ogg"}},
+    };
+    for (const auto& c : cases) {
+        const StreamHosts hosts("stream.example.net", {"relay1.example.net", "relay2.example.net"}, c.scheme);
+        EXPECT_EQ(hosts.Scheme(), c.scheme);
+        // The order is the login's, as above; here only which addresses.
+        std::vector<std::string> addresses = hosts.Addresses(c.address, venue);
+        std::vector<std::string> expected = c.expected;
+        std::sort(addresses.begin(), addresses.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(addresses, expected) << c.scheme << " " << c.address;
+    }
+    EXPECT_EQ(StreamHosts("h", {}, "HTTPS").Scheme(), "https");
+    EXPECT_EQ(StreamHosts().Scheme(), "http");
+}
+
+TEST(StreamHostsTest, OverHttpsARedirectStaysOnHttpsToListedHostsOnTheSamePort)
+{
+    const StreamHosts https("stream.example.net", {"relay1.example.net", "relay2.example.net"}, "https");
+    const struct {
+        const char* from;
+        const char* to;
+        bool followed;
+    } cases[] = {
+        {"https://stream.example.net:8000/pub1.ogg", "https://stream.example.net:8000/other.ogg", true},
+        {"https://stream.example.net:8000/pub1.ogg", "https://relay1.example.net:8000/pub1.ogg", true},
+        // Never down to plain http, not even on the same host and port.
+        {"https://stream.example.net:8000/pub1.ogg", "http://stream.example.net:8000/pub1.ogg", false},
+        {"https://stream.example.net:8000/pub1.ogg", "http://relay1.example.net:8000/pub1.ogg", false},
+        {"https://stream.example.net:8000/pub1.ogg", "HTTP://stream.example.net:8000/pub1.ogg", false},
+        {"https://stream.example.net:8000/pub1.ogg", "https://relay1.example.net:443/pub1.ogg", false},
+        {"https://stream.example.net:8000/pub1.ogg", "https://evil.example.org:8000/pub1.ogg", false},
+        {"https://stream.example.net:8000/pub1.ogg", "ftp://stream.example.net:8000/pub1.ogg", false},
+        // An address outside the service's scheme is never the start of one.
+        {"http://stream.example.net:8000/pub1.ogg", "http://stream.example.net:8000/other.ogg", false},
+        {"http://stream.example.net:8000/pub1.ogg", "https://stream.example.net:8000/pub1.ogg", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(https.RedirectAllowed(c.from, c.to), c.followed) << c.from << " -> " << c.to;
+    // An http service does not follow a redirect up to https either: another scheme, another service.
+    EXPECT_FALSE(kThree.RedirectAllowed("http://stream.example.net:8000/pub1.ogg",
+                                        "https://stream.example.net:8000/pub1.ogg"));
 }
 
 TEST(StreamHostsTest, TheHostIsReplacedAndNothingElse)
