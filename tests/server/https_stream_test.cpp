@@ -7,13 +7,11 @@
 #include "tests/support/DemoServer.h"
 #include "tests/support/EngineEvents.h"
 #include "tests/support/LoggingHttpServer.h"
-#include "tests/support/RunCommand.h"
 #include "tests/support/ServerProbe.h"
 #include "tests/support/SoundServer.h"
 #include "tests/support/TempFolder.h"
 
 #include <chrono>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -23,34 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kMount = "/pub1.ogg";
-
-std::string ServerEnv(const DemoServer& server, const std::string& key)
-{
-    std::ifstream in(server.directory() + "/run/server.env");
-    const std::string prefix = key + "=";
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            return line.substr(prefix.size());
-    return "";
-}
-
-// The logins listening to the mount, asked over https with the server's own
-// certificate; ok is false when the server did not answer.
-std::vector<std::string> HttpsListeners(const DemoServer& server, const std::string& mountPath, bool& ok)
-{
-    const std::string credentials = ServerEnv(server, "ADMIN_USER") + ":" + ServerEnv(server, "ADMIN_PASSWORD");
-    const CommandResult page =
-        RunCommand({"curl", "-sS", "--fail", "--max-time", "5", "--proto", "=https", "--cacert", server.caFile(),
-                    "-u", credentials, server.url("/admin/listclients?mount=" + mountPath)});
-    ok = page.status == 0;
-    std::vector<std::string> logins;
-    const std::string open = "<username>";
-    for (std::size_t at = page.output.find(open); at != std::string::npos; at = page.output.find(open, at)) {
-        at += open.size();
-        logins.push_back(page.output.substr(at, page.output.find("</username>", at) - at));
-    }
-    return logins;
-}
 
 std::string Address(const std::string& scheme, const std::string& host, int port, const std::string& login,
                     const std::string& password)
@@ -85,11 +55,8 @@ TEST(HttpsStreamTest, WithTheServersAuthorityTheSubscriberPlaysOverHttps)
     EXPECT_TRUE(PollUntil([&] { return timeLine.engineTimeMs.load() >= 2000 && player.Live(); }, 20s))
         << "engine time " << timeLine.engineTimeMs.load() << " ms, live " << player.Live();
     EXPECT_FALSE(player.PlayingFromCache());
-    bool answered = false;
-    EXPECT_TRUE(PollUntil(
-        [&] { return HttpsListeners(server, kMount, answered) == std::vector<std::string>{server.login()}; }, 15s))
+    EXPECT_TRUE(PollUntil([&] { return ListenersOn(server, kMount) == std::vector<std::string>{server.login()}; }, 15s))
         << "the subscriber is not the mount's one listener";
-    EXPECT_TRUE(answered);
     player.Stop();
 }
 
@@ -124,9 +91,7 @@ TEST(HttpsStreamTest, ACertificateThatDoesNotVerifyPlaysNothingAndSendsNothing)
         EXPECT_FALSE(player.Live());
         EXPECT_FALSE(player.PlayingFromCache());
         EXPECT_EQ(timeLine.Count(), 0u) << "the engine's time moved";
-        bool answered = false;
-        EXPECT_TRUE(HttpsListeners(server, kMount, answered).empty());
-        EXPECT_TRUE(answered) << "the server's admin did not answer";
+        EXPECT_EQ(ListenerCount(server), 0) << "no listener, or the server's admin did not answer (-1)";
         player.Stop();
         // No request of the subscriber's reached the server, over https or otherwise.
         const std::vector<std::string> lines = server.accessLogLines();

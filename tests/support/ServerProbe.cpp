@@ -28,9 +28,12 @@ std::string EnvValue(const DemoServer& server, const std::string& key)
 std::string AdminPage(const DemoServer& server, const std::string& pathAndQuery, const std::string& host = {})
 {
     const std::string credentials = EnvValue(server, "ADMIN_USER") + ":" + EnvValue(server, "ADMIN_PASSWORD");
-    const CommandResult page =
-        RunCommand({"curl", "-sS", "--fail", "--max-time", "5", "-u", credentials,
-                    host.empty() ? server.url(pathAndQuery) : server.urlOn(host, pathAndQuery)});
+    std::vector<std::string> command = {"curl", "-sS", "--fail", "--max-time", "5", "-u", credentials};
+    // A server with a certificate of its own is asked over https, trusting that one.
+    if (!server.caFile().empty())
+        command.insert(command.end(), {"--proto", "=https", "--cacert", server.caFile()});
+    command.push_back(host.empty() ? server.url(pathAndQuery) : server.urlOn(host, pathAndQuery));
+    const CommandResult page = RunCommand(command);
     return page.status == 0 ? page.output : "";
 }
 
