@@ -65,9 +65,9 @@ uid_t ServerUserId()
     return user != nullptr ? user->pw_uid : static_cast<uid_t>(-1);
 }
 
-DemoServer::DemoServer(int port, int relays)
+DemoServer::DemoServer(int port, int relays, int fullRelay)
     : m_portLock(port == kChannelPort ? std::make_unique<ChannelPortLock>() : nullptr),
-      m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh"), m_relays(relays)
+      m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh"), m_relays(relays), m_fullRelay(fullRelay)
 {
     std::string dirTemplate = TempBase() + "/quorvane-demo-XXXXXX";
     if (mkdtemp(dirTemplate.data()) == nullptr)
@@ -114,6 +114,8 @@ void DemoServer::run(int port, int attempts)
         command.insert(command.end(), {"--dir", m_dir, "--watch-pid", std::to_string(getpid())});
         if (m_relays > 0)
             command.insert(command.end(), {"--relays", std::to_string(m_relays)});
+        if (m_fullRelay > 0)
+            command.insert(command.end(), {"--full-relay", std::to_string(m_fullRelay)});
         // The channel audio is made once per user and recipe, then shared; with
         // no cache folder to be had it is made for this server alone.
         if (const std::string cacheBase = UserCacheBase(); !cacheBase.empty())

@@ -20,9 +20,10 @@ class DemoServer {
 public:
     // Starts the server on the given port (0: a free one; on the channel port
     // once no other test holds it, kept until destruction), with relays
-    // (up to 2) of every mount on 127.0.0.2 and 127.0.0.3; throws
+    // (up to 2) of every mount on 127.0.0.2 and 127.0.0.3, relay fullRelay
+    // (when not 0) turning every listener away as full; throws
     // std::runtime_error with the script's own message when it cannot.
-    explicit DemoServer(int port = 0, int relays = 0);
+    explicit DemoServer(int port = 0, int relays = 0, int fullRelay = 0);
     ~DemoServer();
     DemoServer(const DemoServer&) = delete;
     DemoServer& operator=(const DemoServer&) = delete;
@@ -89,6 +90,7 @@ private:
     std::string m_dir;
     int m_port = 0;
     int m_relays = 0;
+    int m_fullRelay = 0;
     bool m_running = false;
     bool m_frozen = false;
     std::string m_login;
