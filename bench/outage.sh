@@ -15,17 +15,24 @@
 #   the cache's size on disk at the end;
 #   click to first time change of the player, against play call to first time
 #   change of the engine opening the http address itself (the way the player
-#   used to start; engine-fetch-start.c, built here for the comparison only).
+#   used to start; engine-fetch-start.c, built here for the comparison only);
+#   the subscriber's own relay killed under the player built with relays (the
+#   tests' quorvane_with_relays, against two relays of the server): the longest
+#   gap between the engine's time changes, on a channel played for the first
+#   time and on one played before, whose cache is there to play.
 #
 # Usage: bench/outage.sh            (BENCH_QUICK=1: 4 outages of 3 to 12 s;
-#                                   BENCH_PARTS="live outages clicks": which parts)
+#                                   BENCH_PARTS="live outages clicks relays": which parts;
+#                                   BENCH_BUILD=DIR: a build folder of the tests' own,
+#                                   used as it is instead of a Release build of its own)
 #
 # Like bench/run.sh it needs port 8000: as root it takes a private network
 # namespace, otherwise the port must be free.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT="$PWD"
-BUILD="$ROOT/build-bench"
+BUILD="${BENCH_BUILD:+$(readlink -f "$BENCH_BUILD")}"
+BUILD="${BUILD:-$ROOT/build-bench}"
 HERE="$ROOT/bench"
 . "$HERE/common.sh"
 
@@ -38,8 +45,15 @@ if [ "${1:-}" != "--in-private-network" ] && [ "${1:-}" != "--measure" ]; then
     }
   done
   echo "bench: building the player in $BUILD" >&2
-  cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$BUILD" -j2 --target Quorvane >/dev/null
+  if [ -z "${BENCH_BUILD:-}" ]; then
+    # The player with relays is built with the tests only.
+    tests=OFF
+    [[ " ${BENCH_PARTS:-live outages clicks relays} " == *" relays "* ]] && tests=ON
+    cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DQUORVANE_BUILD_TESTS=$tests >/dev/null
+  fi
+  targets=(Quorvane)
+  grep -q '^QUORVANE_BUILD_TESTS:BOOL=ON' "$BUILD/CMakeCache.txt" && targets+=(quorvane_with_relays)
+  cmake --build "$BUILD" -j2 --target "${targets[@]}" >/dev/null
   gcc -O2 -Wall -Wextra -shared -fPIC -o "$BUILD/timechange-probe.so" tests/support/timechange-probe.c -ldl
   # shellcheck disable=SC2046
   gcc -O2 -Wall -Wextra -o "$BUILD/engine-fetch-start" bench/engine-fetch-start.c $(pkg-config --cflags --libs libvlc)
@@ -91,6 +105,7 @@ SERVER_DIR="$WORK/server"
 ICECAST_PID_FILE="$SERVER_DIR/run/icecast.pid"
 mkdir -p "$WORK/bin" "$WORK/logs"
 cp "$BUILD/Quorvane" "$BUILD/timechange-probe.so" "$BUILD/engine-fetch-start" "$WORK/bin/"
+[ ! -x "$BUILD/quorvane_with_relays" ] || cp "$BUILD/quorvane_with_relays" "$WORK/bin/"
 chmod 755 "$WORK/bin" "$WORK/bin/"*
 RESULTS="$WORK/results"
 : >"$RESULTS"
@@ -111,16 +126,16 @@ new_home() { # name -> path
   echo "$home"
 }
 
-# launch HOME PROBE: the player with the time-change probe; LAUNCHED_PID.
+# launch HOME PROBE [EXECUTABLE]: the player with the time-change probe; LAUNCHED_PID.
 launch() {
-  local home="$1" probe="$2"
+  local home="$1" probe="$2" executable="${3:-Quorvane}"
   : >"$probe"
   hand_over "$probe"
   (
     cd "$home"
     exec "${RUN_AS[@]}" env -i PATH=/usr/bin:/bin LANG=C.UTF-8 HOME="$home" XDG_CONFIG_HOME="$home/.config" \
       XDG_RUNTIME_DIR="$home/run" DISPLAY="$DISPLAY" PULSE_SERVER="$BENCH_PULSE" \
-      QUORVANE_BENCH_PROBE="$probe" LD_PRELOAD="$WORK/bin/timechange-probe.so" "$WORK/bin/Quorvane"
+      QUORVANE_BENCH_PROBE="$probe" LD_PRELOAD="$WORK/bin/timechange-probe.so" "$WORK/bin/$executable"
   ) >>"$WORK/logs/ours.log" 2>&1 &
   LAUNCHED_PID=$!
 }
@@ -155,8 +170,8 @@ wait_time_changed() { # probe play-number seconds
 }
 
 # Starts a session: window, credentials, play; SESSION_PID, SESSION_WID.
-start_session() { # home probe
-  launch "$1" "$2"
+start_session() { # home probe [executable]
+  launch "$1" "$2" "${3:-}"
   SESSION_PID=$LAUNCHED_PID
   SESSION_WID="$(wait_window "$SESSION_PID")" || { note "no window"; return 1; }
   sleep 1
@@ -221,7 +236,7 @@ measure_live() { # name refuse-cache-folder
   record "live_$1_cache_bytes" "$(du -sb "$home/.cache/Quorvane" 2>/dev/null | awk '{ print $1 }')"
   stop_program "$SESSION_PID"
 }
-PARTS="${BENCH_PARTS:-live outages clicks}"
+PARTS="${BENCH_PARTS:-live outages clicks relays}"
 part() { [[ " $PARTS " == *" $1 "* ]]; }
 if part live; then
   measure_live disk 0
@@ -339,6 +354,86 @@ measure_clicks() {
 }
 part clicks && measure_clicks
 
+# --- 4. the own relay killed under the player with relays ----------------------
+
+# FNV-1a of the login's bytes, as the stream engine spreads subscribers.
+login_hash() {
+  local LC_ALL=C s="$1" h=2166136261 i c
+  for ((i = 0; i < ${#s}; i++)); do
+    printf -v c '%d' "'${s:i:1}"
+    h=$(( ((h ^ (c & 255)) * 16777619) & 0xFFFFFFFF ))
+  done
+  echo "$h"
+}
+listens_on() { # host login
+  curl -sS --max-time 3 -u "admin:$ADMIN_PASSWORD" "http://$1:8000/admin/listclients?mount=$MOUNT" 2>/dev/null |
+    grep -qF "<username>$2</username>"
+}
+wait_until() { # seconds command...
+  local deadline=$(($(now_us) + $1 * 1000000)); shift
+  until "$@"; do [ "$(now_us)" -lt "$deadline" ] || return 1; sleep 0.2; done
+}
+
+# One run: the player plays from relay 1, which is killed; the longest gap
+# from the kill over the next RELAY_WATCH seconds, and whether the title said
+# offline meanwhile. A home that played the channel before has its cache.
+measure_relay_kill() { # name home run
+  local probe="$WORK/probe-relay-$1-$3" titles="$WORK/titles-relay-$1-$3" t_kill t_end gap moved
+  note "own relay killed, $1, run $3"
+  start_session "$2" "$probe" quorvane_with_relays || { stop_program "$SESSION_PID"; return 0; }
+  wait_until 20 listens_on 127.0.0.2 "$LOGIN" || note "  not a listener of relay 1"
+  watch_titles "$SESSION_WID" "$titles"
+  sleep 10
+  t_kill="$(now_us)"
+  bash "$ROOT/tools/demo-server.sh" stop-relay --dir "$SERVER_DIR" 1 >/dev/null
+  moved=n/a
+  wait_until 20 listens_on 127.0.0.3 "$LOGIN" && moved="$(ms_between "$t_kill" "$(now_us)")"
+  sleep "$RELAY_WATCH"
+  t_end="$(now_us)"
+  gap="$(longest_gap "$probe" "$t_kill" "$t_end")"
+  record "relay_$1_$3_gap_ms" "$gap"
+  record "relay_$1_$3_moved_ms" "$moved"
+  record "relay_$1_$3_offline_seen" "$([ "$(offline_title_between "$titles" "$t_kill" "$t_end")" -gt 0 ] && echo yes || echo no)"
+  note "  longest gap $gap ms, a listener of relay 2 $moved ms after the kill"
+  kill "$TITLE_WATCHER" 2>/dev/null || true
+  stop_program "$SESSION_PID"
+  bash "$ROOT/tools/demo-server.sh" start-relay --dir "$SERVER_DIR" 1 >/dev/null
+}
+
+measure_relays() {
+  local n home i
+  [ -x "$WORK/bin/quorvane_with_relays" ] || { note "no player with relays in $BUILD: relays part left out"; return 0; }
+  note "the server again, with two relays"
+  bash "$ROOT/tools/demo-server.sh" stop --dir "$SERVER_DIR" >/dev/null 2>&1
+  bash "$ROOT/tools/demo-server.sh" start --port 8000 --dir "$SERVER_DIR" --relays 2 \
+    --audio-cache "$BUILD/bench-audio-cache" >"$WORK/server-relays.info" 2>>"$WORK/logs/server.log"
+  ADMIN_PASSWORD="$(sed -n 's/^ADMIN_PASSWORD=//p' "$WORK/server-relays.info")"
+  # A subscriber whose own host is relay 1 (the second of three hosts).
+  for ((n = 1; ; n++)); do
+    [ $(( $(login_hash "venue/$n") % 3 )) -eq 1 ] && break
+  done
+  LOGIN="venue/$n" PASSWORD="relay@pass"
+  printf '%s\n' "$PASSWORD" | bash "$ROOT/tools/demo-server.sh" adduser --dir "$SERVER_DIR" --login "$LOGIN" >/dev/null
+  for i in $(seq 1 "$RELAY_RUNS"); do
+    measure_relay_kill first "$(new_home "relay-first-$i")" "$i"
+    # Played before: a run of its own fills the cache, then the measured one.
+    home="$(new_home "relay-again-$i")"
+    start_session "$home" "$WORK/probe-relay-fill-$i" quorvane_with_relays && sleep 20
+    stop_program "$SESSION_PID"
+    measure_relay_kill again "$home" "$i"
+  done
+  local name
+  for name in first again; do
+    record "relay_${name}_gap_all" "$(for i in $(seq 1 "$RELAY_RUNS"); do get "relay_${name}_${i}_gap_ms"; done | tr '\n' ' ')"
+    record "relay_${name}_gap_median" "$(for i in $(seq 1 "$RELAY_RUNS"); do get "relay_${name}_${i}_gap_ms"; done | median)"
+    record "relay_${name}_moved_median" "$(for i in $(seq 1 "$RELAY_RUNS"); do get "relay_${name}_${i}_moved_ms"; done | median)"
+    record "relay_${name}_offline" "$(for i in $(seq 1 "$RELAY_RUNS"); do get "relay_${name}_${i}_offline_seen"; done | tr '\n' ' ')"
+  done
+}
+if [ -n "${BENCH_QUICK:-}" ]; then RELAY_RUNS=2; else RELAY_RUNS=5; fi
+RELAY_WATCH=15
+part relays && measure_relays
+
 # --- report --------------------------------------------------------------------
 
 echo
@@ -366,4 +461,9 @@ echo "Cache on disk: $(get live_disk_cache_bytes) bytes after ${LIVE_SECONDS} s 
 echo "Click to first time change (median of $(get click_ours_runs)): $(get click_ours_ms) ms; play call to first time change:" \
   "$(get play_ours_ms) ms in the player, $(get play_engine_ms) ms with the engine fetching the address itself" \
   "(median of $(get play_engine_runs); all: $(get play_engine_all)ms; player clicks: $(get click_ours_all)ms)."
+echo "Own relay killed (player with relays, $RELAY_RUNS runs, ${RELAY_WATCH} s watched after the move): longest gap" \
+  "median $(get relay_first_gap_median) ms (all: $(get relay_first_gap_all)ms) on a channel played for the first time," \
+  "$(get relay_again_gap_median) ms (all: $(get relay_again_gap_all)ms) on one played before (its cache there);" \
+  "a listener of the next relay $(get relay_first_moved_median) / $(get relay_again_moved_median) ms after the kill;" \
+  "the title said offline: $(get relay_first_offline)(first) $(get relay_again_offline)(played before)."
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg). Figures vary from run to run; none is a pass mark."

@@ -2,6 +2,7 @@
 
 #include "files/UserFolders.h"
 #include "platform/SecureMemory.h"
+#include "player/ServiceHosts.h"
 #include "stream/DiskPageCache.h"
 #include "stream/PageCache.h"
 #include "stream/SegmentStore.h"
@@ -84,8 +85,7 @@ StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions)
 
 StreamPlayer::StreamPlayer(const CacheOptions& cacheOptions, const StreamTimings& timings,
                            std::shared_ptr<StreamClock> clock)
-    : m_hosts(std::make_shared<const StreamHosts>(QUORVANE_STREAM_HOST, StreamHosts::ParseList(QUORVANE_STREAM_RELAYS),
-                                                  QUORVANE_STREAM_SCHEME)),
+    : m_hosts(std::make_shared<const StreamHosts>(ServiceHosts())),
       m_timings(std::make_shared<const StreamTimings>(timings)), m_clock(std::move(clock))
 {
     m_cacheOptions = cacheOptions;

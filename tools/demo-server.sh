@@ -27,7 +27,7 @@ usage() {
     cat <<EOF
 Usage:
   $0 start [--port P] [--dir D] [--login L] [--password-stdin] [--watch-pid PID]
-        [--audio-cache C] [--relays N] [--tls]
+        [--audio-cache C] [--relays N] [--full-relay K] [--tls]
   $0 stop --dir D [--remove-made]
   $0 stop-relay --dir D K                 (K: 1 or 2)
   $0 start-relay --dir D K
@@ -62,6 +62,11 @@ start    Runs Icecast on 127.0.0.1:P (default $DEFAULT_PORT) with the ten channe
          admin too), with a certificate made for 127.0.0.1 at the first
          start in D and kept there; clients trust it by the file TLS_CA
          (a further line). Not with relays.
+         With --full-relay K relay K relays as the others do but has room
+         for no listener: every one is turned away with "max listeners
+         reached", as a full server turns it away. It asks for no login,
+         having nobody to let in (Icecast answers a full mount that asks
+         for one with 401, as it answers a wrong password).
          Exit status: 0 ready, 3 port already in use, 1 other failure.
 stop     Stops Icecast, its relays and every source client started for D,
          leftovers included. Succeeds when nothing is running.
@@ -368,6 +373,8 @@ relay_dir() { echo "$DIR/relay-$1"; }
 
 valid_relay() { [[ "$1" =~ ^[0-9]+$ ]] && [ "$1" -ge 1 ] && [ "$1" -le "$MAX_RELAYS" ]; }
 
+full_relay() { [ -n "$FULL_RELAY" ] && [ "$1" = "$FULL_RELAY" ]; }
+
 # The master's config, or with a relay number a relay's: its own address,
 # logs and pid file, and every mount taken from the master.
 write_icecast_config() { # [relay number]
@@ -424,6 +431,15 @@ EOF
         <relay-shoutcast-metadata>0</relay-shoutcast-metadata>
     </relay>
 EOF
+            if [ -n "$relay" ] && full_relay "$relay"; then
+                cat <<EOF
+    <mount type="normal">
+        <mount-name>/$m.ogg</mount-name>
+        <max-listeners>0</max-listeners>
+    </mount>
+EOF
+                continue
+            fi
             cat <<EOF
     <mount type="normal">
         <mount-name>/$m.ogg</mount-name>
@@ -689,6 +705,8 @@ cmd_start() {
     [[ "$RELAYS" =~ ^[0-9]+$ ]] && [ "$RELAYS" -le "$MAX_RELAYS" ] || die "bad number of relays: $RELAYS (0 to $MAX_RELAYS)"
     [ "$LOGIN" != "$RELAY_LOGIN" ] || die "the login $RELAY_LOGIN is the relays' own"
     [ -z "$TLS" ] || [ "$RELAYS" -eq 0 ] || die "--tls takes no relays"
+    [ -z "$FULL_RELAY" ] || { valid_relay "$FULL_RELAY" && [ "$FULL_RELAY" -le "$RELAYS" ]; } ||
+        die "bad full relay: $FULL_RELAY (one of the relays started)"
     local made=""
     if [ -z "${DIR:-}" ]; then
         DIR="$(mktemp -d "${TMPDIR:-/tmp}/quorvane-demo.XXXXXX")"
@@ -842,6 +860,7 @@ EOF
 [ $# -ge 1 ] || { usage >&2; exit 2; }
 COMMAND="$1"; shift
 PORT="" DIR="" LOGIN="" PASSWORD="" WATCH_PID="" AUDIO_CACHE="" PASSWORD_STDIN="" REMOVE_MADE="" RELAYS=0 RELAY_ARG="" TLS=""
+FULL_RELAY=""
 while [ $# -gt 0 ]; do
     case "$1" in
         --port) PORT="${2?}"; shift 2 ;;
@@ -853,6 +872,7 @@ while [ $# -gt 0 ]; do
         --remove-made) REMOVE_MADE=1; shift ;;
         --relays) RELAYS="${2?}"; shift 2 ;;
         --tls) TLS=1; shift ;;
+        --full-relay) FULL_RELAY="${2?}"; shift 2 ;;
         [0-9]*) RELAY_ARG="$1"; shift ;;
         -h|--help) usage; exit 0 ;;
         *) usage >&2; exit 2 ;;

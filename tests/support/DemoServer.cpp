@@ -65,13 +65,14 @@ uid_t ServerUserId()
     return user != nullptr ? user->pw_uid : static_cast<uid_t>(-1);
 }
 
-DemoServer::DemoServer(Https, int port) : DemoServer(port, 0, true) {}
+DemoServer::DemoServer(Https, int port) : DemoServer(port, 0, 0, true) {}
 
-DemoServer::DemoServer(int port, int relays) : DemoServer(port, relays, false) {}
+DemoServer::DemoServer(int port, int relays, int fullRelay) : DemoServer(port, relays, fullRelay, false) {}
 
-DemoServer::DemoServer(int port, int relays, bool tls)
+DemoServer::DemoServer(int port, int relays, int fullRelay, bool tls)
     : m_portLock(port == kChannelPort ? std::make_unique<ChannelPortLock>() : nullptr),
-      m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh"), m_relays(relays), m_tls(tls)
+      m_script(std::string(QUORVANE_SOURCE_DIR) + "/tools/demo-server.sh"), m_relays(relays), m_fullRelay(fullRelay),
+      m_tls(tls)
 {
     std::string dirTemplate = TempBase() + "/quorvane-demo-XXXXXX";
     if (mkdtemp(dirTemplate.data()) == nullptr)
@@ -120,6 +121,8 @@ void DemoServer::run(int port, int attempts)
             command.insert(command.end(), {"--relays", std::to_string(m_relays)});
         if (m_tls)
             command.push_back("--tls");
+        if (m_fullRelay > 0)
+            command.insert(command.end(), {"--full-relay", std::to_string(m_fullRelay)});
         // The channel audio is made once per user and recipe, then shared; with
         // no cache folder to be had it is made for this server alone.
         if (const std::string cacheBase = UserCacheBase(); !cacheBase.empty())

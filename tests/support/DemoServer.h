@@ -20,9 +20,10 @@ class DemoServer {
 public:
     // Starts the server on the given port (0: a free one; on the channel port
     // once no other test holds it, kept until destruction), with relays
-    // (up to 2) of every mount on 127.0.0.2 and 127.0.0.3; throws
+    // (up to 2) of every mount on 127.0.0.2 and 127.0.0.3, relay fullRelay
+    // (when not 0) turning every listener away as full; throws
     // std::runtime_error with the script's own message when it cannot.
-    explicit DemoServer(int port = 0, int relays = 0);
+    explicit DemoServer(int port = 0, int relays = 0, int fullRelay = 0);
     // Over https alone, sources and admin included (tools/demo-server.sh
     // --tls), with a certificate for 127.0.0.1 made at its start: clients
     // trust it by caFile(). No relays.
@@ -88,7 +89,7 @@ public:
                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 
 private:
-    DemoServer(int port, int relays, bool tls);
+    DemoServer(int port, int relays, int fullRelay, bool tls);
     // Starts the server on port (0: a free one), trying attempts free ports.
     void run(int port, int attempts);
     // Processes of this server whose command line holds every one of parts.
@@ -99,6 +100,7 @@ private:
     std::string m_dir;
     int m_port = 0;
     int m_relays = 0;
+    int m_fullRelay = 0;
     bool m_tls = false;
     std::string m_caFile;
     bool m_running = false;

@@ -1,0 +1,281 @@
+// The real player built with relays, against a real server and two relays
+// relaying it (tools/demo-server.sh --relays 2), seen from outside: the
+// engine's time changes through the probe preloaded into it, who listens
+// where through each host's admin interface, the title and message boxes
+// through the window list. Nobody touches the player once it plays.
+#include "stream/StreamHosts.h"
+#include "tests/support/DemoServer.h"
+#include "tests/support/DrivenPlayer.h"
+#include "tests/support/LoggingHttpServer.h"
+#include "tests/support/ServerProbe.h"
+#include "tests/support/TempUserFolders.h"
+#include "tests/support/TimeChangeProbe.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using WallClock = TimeChangeProbe::Clock;
+
+namespace {
+
+const std::string kMount = "/pub1.ogg"; // the first row, selected on a first start
+const std::string kLiveTitle = "Quorvane";
+const std::string kOfflineTitle = "Quorvane \u2013 offline, playing from cache";
+const std::string kPassword = "relay@pass";
+
+// The hosts the executable under test was built with, in its order.
+StreamHosts BuiltHosts()
+{
+    return StreamHosts(DemoServer::HostOf(0), StreamHosts::ParseList(QUORVANE_TEST_RELAYS));
+}
+
+// A login whose own host is hosts.Names()[index].
+std::string LoginOwning(const StreamHosts& hosts, std::size_t index)
+{
+    for (int n = 1;; ++n) {
+        const std::string candidate = "venue/" + std::to_string(n);
+        if (hosts.PreferredIndex(candidate) == index)
+            return candidate;
+    }
+}
+
+long long Milliseconds(WallClock::duration duration)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
+}
+
+} // namespace
+
+// The server with its relays on the channel port, the subscriber of the case
+// added to it, and the player with relays driven against them.
+class RelaysEndToEndTest : public ::testing::Test {
+protected:
+    // Starts the server (relay fullRelay, when not 0, full from the start)
+    // and the subscriber whose own host is ownIndex.
+    void StartServer(std::size_t ownIndex, int fullRelay = 0)
+    {
+        ASSERT_EQ(m_hosts.Names().size(), 3u) << "built with relays " << QUORVANE_TEST_RELAYS;
+        m_server = std::make_unique<DemoServer>(kChannelPort, 2, fullRelay);
+        ASSERT_EQ(m_server->hosts(), "127.0.0.1;127.0.0.2;127.0.0.3");
+        m_login = LoginOwning(m_hosts, ownIndex);
+        m_server->addUser(m_login, kPassword);
+    }
+
+    std::string Host(std::size_t index) const { return m_hosts.Names()[index]; }
+
+    // Whether relay k has turned a request for the mount away as full.
+    bool TurnedAwayBy(int k) const
+    {
+        std::ifstream log(m_server->directory() + "/relay-" + std::to_string(k) + "/log/access.log");
+        for (std::string line; std::getline(log, line);)
+            if (line.find("\"GET " + kMount + " ") != std::string::npos && line.find("\" 403 ") != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // Whether the subscriber listens on host, once, and on no other host.
+    bool ListensOnlyOn(const std::string& host) const
+    {
+        for (const std::string& each : m_hosts.Names()) {
+            const std::vector<std::string> logins = ListenersOn(*m_server, kMount, each);
+            const long count = std::count(logins.begin(), logins.end(), m_login);
+            if (count != (each == host ? 1 : 0))
+                return false;
+        }
+        return true;
+    }
+
+    // Opens the player, types the credentials, presses play on the first row;
+    // returns once the subscriber listens on host and the engine has played a while.
+    void LaunchAndPlay(const std::string& host)
+    {
+        ASSERT_TRUE(m_player.Session().Drive({"launch", QUORVANE_EXECUTABLE_WITH_RELAYS}));
+        ASSERT_TRUE(m_player.TypeInto("Login", m_login));
+        ASSERT_TRUE(m_player.TypeInto("Hasło", kPassword));
+        ASSERT_TRUE(m_player.Session().Drive({"click-on", "Play"}));
+        ASSERT_TRUE(PollUntil([&] { return ListensOnlyOn(host); }, 30s))
+            << m_login << " is not a listener of " << host << " alone";
+        // Some seconds of music in the cache before anything breaks.
+        const WallClock::time_point listening = WallClock::now();
+        ASSERT_TRUE(PollUntil([&] { return m_player.Probe().ChangesSince(listening + 6s) > 0; }, 20s))
+            << "no playback time";
+        ASSERT_EQ(m_player.Probe().Plays(), 1);
+        ASSERT_EQ(Title(), kLiveTitle);
+    }
+
+    std::string Title()
+    {
+        return m_player.Session().Drive({"title"})
+                   ? m_player.Session().Output().substr(0, m_player.Session().Output().find('\n'))
+                   : "";
+    }
+
+    // Polls condition every 300 ms until it holds; false at once should a
+    // message box come up, or when the time runs out. Notes every title seen.
+    bool Until(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (!m_player.Session().Drive({"no-box"}))
+                return false;
+            const std::string title = Title();
+            if (title == kOfflineTitle)
+                m_offlineSeen = true;
+            if (condition())
+                return true;
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(300ms);
+        }
+    }
+    bool For(std::chrono::milliseconds span)
+    {
+        const auto until = WallClock::now() + span;
+        return Until([&] { return WallClock::now() >= until; }, span + 10s);
+    }
+
+    const StreamHosts m_hosts = BuiltHosts();
+    TempUserFolders m_folders;
+    std::unique_ptr<DemoServer> m_server;
+    std::string m_login;
+    bool m_offlineSeen = false;
+    DrivenPlayer m_player{m_folders.Root()};
+};
+
+// The subscriber's own relay goes: the next host plays on at once, with no
+// stop in the engine's time and without the cache. Once it is back, the
+// player returns to it by itself at the slow pace, again without a stop.
+TEST_F(RelaysEndToEndTest, TheOwnRelayGoesTheNextHostPlaysOnAndTheRelayIsTakenBackWithoutAGap)
+{
+    const std::size_t own = 1;
+    StartServer(own);
+    if (HasFatalFailure())
+        return;
+    const std::string next = m_hosts.Order(m_login)[1];
+    LaunchAndPlay(Host(own));
+    if (HasFatalFailure())
+        return;
+
+    const WallClock::time_point broken = WallClock::now();
+    m_server->stopRelay(static_cast<int>(own));
+    EXPECT_TRUE(Until([&] { return ListensOnlyOn(next); }, 20s)) << "not a listener of " << next << " alone";
+    EXPECT_TRUE(For(5s)) << "a box came up";
+    const WallClock::time_point moved = WallClock::now();
+    const WallClock::duration failoverGap = m_player.Probe().LongestGap(broken, moved);
+    EXPECT_LT(Milliseconds(failoverGap), 2000) << "the engine's time stood still when " << Host(own) << " went";
+    EXPECT_FALSE(m_offlineSeen) << "the cache played with another host there";
+
+    m_server->startRelay(static_cast<int>(own));
+    const WallClock::time_point returned = WallClock::now();
+    EXPECT_TRUE(Until([&] { return ListensOnlyOn(Host(own)); }, 60s)) << "not back on " << Host(own) << " alone";
+    const WallClock::time_point back = WallClock::now();
+    // Asked again only at the slow pace (20 s from the move), not at once.
+    EXPECT_GE(Milliseconds(back - broken), 18000) << "taken back " << Milliseconds(back - broken) << " ms after the move";
+    EXPECT_TRUE(For(5s)) << "a box came up";
+    EXPECT_TRUE(ListensOnlyOn(Host(own)));
+
+    const WallClock::duration takeBackGap = m_player.Probe().LongestGap(moved, WallClock::now());
+    std::printf("own relay gone: longest stretch without a time change %lld ms at the move, %lld ms at the take-back; "
+                "back on it %lld ms after its return, %lld ms after it went\n",
+                Milliseconds(failoverGap), Milliseconds(takeBackGap), Milliseconds(back - returned),
+                Milliseconds(back - broken));
+    EXPECT_LT(Milliseconds(takeBackGap), 2000) << "the engine's time stood still when " << Host(own) << " was taken back";
+    EXPECT_FALSE(m_offlineSeen) << "the title said the music came from the cache";
+    EXPECT_EQ(m_player.Probe().Plays(), 1) << "playback was started again";
+    ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
+}
+
+// Every host gone: the cache plays, the title says so, and the engine's time
+// goes on.
+TEST_F(RelaysEndToEndTest, EveryHostGoneTheCachePlays)
+{
+    StartServer(1);
+    if (HasFatalFailure())
+        return;
+    LaunchAndPlay(Host(1));
+    if (HasFatalFailure())
+        return;
+
+    const WallClock::time_point broken = WallClock::now();
+    m_server->stop();
+    EXPECT_TRUE(Until([&] { return Title() == kOfflineTitle; }, 20s)) << "the title never said offline";
+    EXPECT_TRUE(For(10s)) << "a box came up";
+    const WallClock::duration gap = m_player.Probe().LongestGap(broken, WallClock::now());
+    std::printf("every host gone: longest stretch without a time change %lld ms\n", Milliseconds(gap));
+    EXPECT_LT(Milliseconds(gap), 2000) << "the engine's time stood still";
+    EXPECT_EQ(m_player.Probe().Plays(), 1);
+    ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
+}
+
+// The subscriber's own host does not serve it; the player ends on the host
+// the case names, live, without a box, and a host outside the list never
+// hears from it.
+struct FirstAnswerCase {
+    const char* name;
+    std::size_t own;       // index of the subscriber's own host
+    int fullRelay;         // relay with no room, 0 for none
+    const char* redirect;  // where the own host sends every request, "" when it serves itself
+    std::size_t playsFrom; // index of the host it plays from
+};
+
+void PrintTo(const FirstAnswerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RelayFirstAnswerTest : public RelaysEndToEndTest, public ::testing::WithParamInterface<FirstAnswerCase> {};
+
+TEST_P(RelayFirstAnswerTest, ThePlayerPlaysFromTheHostItMayUse)
+{
+    const FirstAnswerCase& c = GetParam();
+    StartServer(c.own, c.fullRelay);
+    if (HasFatalFailure())
+        return;
+    // A host off the list, on the channel port as the listed ones are: the
+    // port is not what keeps it out.
+    LoggingHttpServer outsider("127.0.0.9", kChannelPort);
+    std::unique_ptr<LoggingHttpServer> redirector;
+    if (*c.redirect != '\0') {
+        m_server->stopRelay(static_cast<int>(c.own));
+        redirector = std::make_unique<LoggingHttpServer>(Host(c.own), kChannelPort);
+        redirector->RedirectTo(c.redirect);
+    }
+
+    LaunchAndPlay(Host(c.playsFrom));
+    if (HasFatalFailure())
+        return;
+    if (redirector) {
+        EXPECT_GE(redirector->Requests().size(), 1u) << "the own host was never asked";
+    }
+    if (c.fullRelay != 0) {
+        EXPECT_TRUE(TurnedAwayBy(c.fullRelay)) << "relay " << c.fullRelay << " never said it was full";
+    }
+    EXPECT_TRUE(For(5s)) << "a box came up";
+    EXPECT_TRUE(ListensOnlyOn(Host(c.playsFrom)));
+    EXPECT_EQ(Title(), kLiveTitle);
+    EXPECT_FALSE(m_offlineSeen);
+    EXPECT_TRUE(outsider.Requests().empty()) << "a host off the list was asked: " << outsider.Requests()[0].requestLine;
+    EXPECT_EQ(m_player.Probe().Plays(), 1);
+    ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
+}
+
+// Order of the hosts for a subscriber whose own is 2: 127.0.0.3, 127.0.0.1,
+// 127.0.0.2; for own 1: 127.0.0.2, 127.0.0.3, 127.0.0.1. A redirect followed
+// to 127.0.0.2 is told from moving on, which would reach 127.0.0.1 first.
+INSTANTIATE_TEST_SUITE_P(
+    Relays, RelayFirstAnswerTest,
+    ::testing::Values(FirstAnswerCase{"OwnRelay", 2, 0, "", 2},
+                      FirstAnswerCase{"OwnRelayFull", 1, 1, "", 2},
+                      FirstAnswerCase{"RedirectOffTheList", 2, 0, "http://127.0.0.9:8000/pub1.ogg", 0},
+                      FirstAnswerCase{"RedirectToAListedHost", 2, 0, "http://127.0.0.2:8000/pub1.ogg", 1}),
+    [](const ::testing::TestParamInfo<FirstAnswerCase>& info) { return std::string(info.param.name); });
