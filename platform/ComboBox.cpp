@@ -2,7 +2,8 @@
 // (CBS_DROPDOWNLIST) of strings in the order they were added. A choice made
 // by the user notifies the parent with CBN_SELCHANGE; one made with
 // CB_SETCURSEL notifies nobody. Readers name it by its caption
-// (SetAccessibleLabel).
+// (SetAccessibleLabel) and read its choice; the window's text names the list
+// that drops down.
 //
 // Not supported; a CB_ message that is not handled here is reported in debug
 // builds:
@@ -17,6 +18,7 @@
 #include "platform/detail/ControlWidgets.h"
 #include "platform/detail/WindowQt.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 
 namespace platform::detail {
@@ -28,6 +30,7 @@ constexpr UINT kComboBoxMessagesLast = 0x0165;
 class ComboBoxWidget : public MessageWidget<QComboBox> {
 public:
     using MessageWidget::MessageWidget;
+    void ShowText() override { view()->setAccessibleName(QString::fromStdU16String(m_window->text)); }
 
 protected:
     bool OwnerPaints() const override { return false; }

@@ -83,7 +83,7 @@ const DialogItemTemplate kBlockItems[] = {
     {1043, u"edit", u"", kEdit, 0, 82, 68, 40, 14},
     {1044, u"static", u"An end at or before the start is on the next day.", kCaption, 0, 7, 86, 242, 8},
     {1045, u"static", u"&Channel:", kCaption, 0, 7, 104, 72, 8},
-    {1046, u"combobox", u"", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 82, 102, 120, 14},
+    {1046, u"combobox", u"Channels", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 82, 102, 120, 14},
     {1047, u"static", u"&Volume (0-100):", kCaption, 0, 7, 122, 72, 8},
     {1048, u"edit", u"", kEdit, 0, 82, 120, 40, 14},
     {IDOK, u"button", u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 135, 146, 54, 14},
