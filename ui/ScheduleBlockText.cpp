@@ -6,13 +6,26 @@
 
 std::string BlockDaysText(const ScheduleBlock& block)
 {
+    const auto chosen = [&](int day) {
+        return day < schedule::kDaysPerWeek && (block.weekdays & schedule::WeekdayBit(day)) != 0;
+    };
+    const auto name = [](int day) { return WeekdayName(day).substr(0, 3); };
     std::string text;
     for (int day = 0; day < schedule::kDaysPerWeek; ++day) {
-        if (!(block.weekdays & schedule::WeekdayBit(day)))
+        if (!chosen(day))
             continue;
+        int last = day;
+        while (chosen(last + 1))
+            ++last;
         if (!text.empty())
             text += ' ';
-        text += WeekdayName(day).substr(0, 3);
+        // Three days or more in a row read as a range.
+        if (last - day >= 2) {
+            text += name(day) + '-' + name(last);
+            day = last;
+        } else {
+            text += name(day);
+        }
     }
     return text;
 }

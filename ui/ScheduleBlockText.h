@@ -1,7 +1,7 @@
 #pragma once
-// How the schedule's dialogs show a block: its weekdays by their short names
-// ("Mon Tue Fri"), its hours ("20:00-02:00"), and how they read a time of day
-// typed by a person.
+// How the schedule's dialogs show a block: its weekdays by their short names,
+// three or more in a row as a range ("Mon-Wed Fri"), its hours
+// ("20:00-02:00"), and how they read a time of day typed by a person.
 #include "player/ScheduleBlock.h"
 
 #include <optional>

@@ -71,10 +71,10 @@ BOOL CScheduleDlg::OnInitDialog()
     CRect client;
     m_listBlocks.GetClientRect(&client);
     const int width = client.Width();
-    m_listBlocks.InsertColumn(kDays, u"Days", LVCFMT_LEFT, width * 36 / 100);
+    m_listBlocks.InsertColumn(kDays, u"Days", LVCFMT_LEFT, width * 32 / 100);
     m_listBlocks.InsertColumn(kHours, u"Hours", LVCFMT_LEFT, width * 22 / 100);
-    m_listBlocks.InsertColumn(kChannel, u"Channel", LVCFMT_LEFT, width * 26 / 100);
-    m_listBlocks.InsertColumn(kVolume, u"Volume", LVCFMT_LEFT, width - width * 84 / 100);
+    m_listBlocks.InsertColumn(kChannel, u"Channel", LVCFMT_LEFT, width * 32 / 100);
+    m_listBlocks.InsertColumn(kVolume, u"Volume", LVCFMT_LEFT, width - width * 86 / 100);
     ShowBlocks();
     return TRUE;
 }

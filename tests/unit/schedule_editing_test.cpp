@@ -234,12 +234,14 @@ TEST_F(ScheduleDialogTest, TheListKeepsWeekdayOrderAndTheNextChangeFollowsTheEdi
 {
     m_clock.Set(Monday(11, 0));
     const Schedule stored = ScheduleOf({"Fri 10:00-12:00 channel 1 volume 50", "Mon 20:00-22:00 channel 2 volume 40",
-                                        "Sun Mon 08:00-09:00 channel 3 volume 30", "Sun 01:00-02:00 channel 4 volume 20"});
+                                        "Sun Mon 08:00-09:00 channel 3 volume 30", "Sun 01:00-02:00 channel 4 volume 20",
+                                        "Tue Wed Thu Sat 18:00-19:00 channel 10 volume 10"});
     CScheduleDlg dlg(stored, kNames, m_clock);
     const INT_PTR result = RunModal(dlg, [&] {
         EXPECT_EQ(Rows(dlg.m_listBlocks), (std::vector<std::string>{
                                               "Mon Sun | 08:00-09:00 | PUB 3 | 30",
                                               "Mon | 20:00-22:00 | PUB 2 | 40",
+                                              "Tue-Thu Sat | 18:00-19:00 | XMAS | 10",
                                               "Fri | 10:00-12:00 | PUB 1 | 50",
                                               "Sun | 01:00-02:00 | RESTAURANT | 20",
                                           }));
@@ -262,7 +264,7 @@ TEST_F(ScheduleDialogTest, TheListKeepsWeekdayOrderAndTheNextChangeFollowsTheEdi
             Press(block, IDOK);
         });
         Press(dlg, IDC_SCHEDULE_EDIT);
-        EXPECT_EQ(Rows(dlg.m_listBlocks)[3], "Sat | 10:30-12:15 | SHOP | 70");
+        EXPECT_EQ(Rows(dlg.m_listBlocks)[4], "Sat | 10:30-12:15 | SHOP | 70");
         EXPECT_EQ(WindowText(dlg.m_lblNext), "Next: Monday 20:00, PUB 2 at 40");
 
         // A refused or cancelled block changes nothing.
@@ -273,10 +275,10 @@ TEST_F(ScheduleDialogTest, TheListKeepsWeekdayOrderAndTheNextChangeFollowsTheEdi
             Press(block, IDCANCEL);
         });
         Press(dlg, IDC_SCHEDULE_ADD);
-        EXPECT_EQ(dlg.m_listBlocks.GetItemCount(), 5);
+        EXPECT_EQ(dlg.m_listBlocks.GetItemCount(), 6);
 
-        // Removed: the Monday evening by the button, then the Friday one by
-        // Delete on the list, which the selection moved to.
+        // Removed: the Monday evening by the button, then the Tuesday to
+        // Saturday one by Delete on the list, which the selection moved to.
         dlg.m_listBlocks.SetItemState(-1, 0, LVIS_SELECTED);
         dlg.m_listBlocks.SetItemState(1, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
         Press(dlg, IDC_SCHEDULE_REMOVE);
@@ -284,16 +286,17 @@ TEST_F(ScheduleDialogTest, TheListKeepsWeekdayOrderAndTheNextChangeFollowsTheEdi
         PressKey(WidgetOf(dlg.m_listBlocks.GetSafeHwnd()), Qt::Key_Delete);
         EXPECT_EQ(Rows(dlg.m_listBlocks), (std::vector<std::string>{
                                               "Mon Sun | 08:00-09:00 | PUB 3 | 30",
+                                              "Fri | 10:00-12:00 | PUB 1 | 50",
                                               "Sat | 10:30-12:15 | SHOP | 70",
                                               "Sun | 01:00-02:00 | RESTAURANT | 20",
                                           }));
-        EXPECT_EQ(WindowText(dlg.m_lblNext), "Next: Saturday 10:30, SHOP at 70");
+        EXPECT_EQ(WindowText(dlg.m_lblNext), "Next: Friday 10:00, PUB 1 at 50");
         Press(dlg, IDOK);
     });
     EXPECT_EQ(result, IDOK);
     EXPECT_EQ(Lines(dlg.GetSchedule()),
-              (std::vector<std::string>{"Mon Sun 08:00-09:00 channel 3 volume 30", "Sun 01:00-02:00 channel 4 volume 20",
-                                        "Sat 10:30-12:15 channel 5 volume 70"}));
+              (std::vector<std::string>{"Fri 10:00-12:00 channel 1 volume 50", "Mon Sun 08:00-09:00 channel 3 volume 30",
+                                        "Sun 01:00-02:00 channel 4 volume 20", "Sat 10:30-12:15 channel 5 volume 70"}));
     EXPECT_EQ(m_recorder.boxes.size(), 1u) << "the overlap's box, and only it";
 }
 
