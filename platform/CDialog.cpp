@@ -4,8 +4,10 @@
 // - modeless dialogs, DM_GETDEFID and DM_SETDEFID (the default button is the
 //   template's BS_DEFPUSHBUTTON), WM_NEXTDLGCTL, dialog-unit conversion by
 //   message or MapDialogRect;
-// - mnemonics (Alt and a caption's underlined letter) and arrow keys between
-//   the controls of a group; Tab goes through the WS_TABSTOP controls only.
+// - mnemonics other than Qt's own: a button's and check box's, and a
+//   caption's for the control it names (SetAccessibleLabel); arrow keys
+//   between the controls of a group; Tab goes through the WS_TABSTOP controls
+//   only.
 #include "platform/CDialog.h"
 
 #include "platform/CFont.h"

@@ -69,6 +69,16 @@ BOOL CListCtrl::SetItemText(int index, int subItem, LPCWSTR text)
     return static_cast<BOOL>(Send(LVM_SETITEMTEXTW, IndexParam(index), reinterpret_cast<LPARAM>(&item)));
 }
 
+BOOL CListCtrl::DeleteItem(int index)
+{
+    return static_cast<BOOL>(Send(LVM_DELETEITEM, IndexParam(index), 0));
+}
+
+BOOL CListCtrl::DeleteAllItems()
+{
+    return static_cast<BOOL>(Send(LVM_DELETEALLITEMS, 0, 0));
+}
+
 BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask)
 {
     LVITEMW item{};

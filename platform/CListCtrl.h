@@ -14,6 +14,8 @@ constexpr DWORD LVS_SHOWSELALWAYS = 0x0008;
 // Messages.
 constexpr UINT LVM_FIRST = 0x1000;
 constexpr UINT LVM_GETITEMCOUNT = LVM_FIRST + 4;
+constexpr UINT LVM_DELETEITEM = LVM_FIRST + 8;
+constexpr UINT LVM_DELETEALLITEMS = LVM_FIRST + 9;
 constexpr UINT LVM_GETNEXTITEM = LVM_FIRST + 12;
 constexpr UINT LVM_GETITEMRECT = LVM_FIRST + 14;
 constexpr UINT LVM_ENSUREVISIBLE = LVM_FIRST + 19;
@@ -100,6 +102,19 @@ using LPNMITEMACTIVATE = NMITEMACTIVATE*;
 // Notifications of the list view (WM_NOTIFY codes).
 constexpr UINT LVN_FIRST = 0u - 100u;
 constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
+constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
+
+// Virtual-key codes of the keys LVN_KEYDOWN tells.
+constexpr WORD VK_INSERT = 0x2D;
+constexpr WORD VK_DELETE = 0x2E;
+
+// LVN_KEYDOWN: the key pressed while the list has the focus.
+struct NMLVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+};
+using LPNMLVKEYDOWN = NMLVKEYDOWN*;
 
 // LVN_ITEMCHANGED: the row whose state changed, its states before and after
 // (LVIS_SELECTED, LVIS_FOCUSED) and what changed (LVIF_STATE).
@@ -135,6 +150,8 @@ public:
     // characters copied.
     int GetItemText(int index, int subItem, LPWSTR buffer, int length) const;
     BOOL SetItemText(int index, int subItem, LPCWSTR text);
+    BOOL DeleteItem(int index);
+    BOOL DeleteAllItems();
     // index -1 changes every item.
     BOOL SetItemState(int index, UINT state, UINT mask);
     UINT GetItemState(int index, UINT mask) const;

@@ -37,6 +37,17 @@ public:
     int GetPos() const;
 };
 
+// The combo box ("combobox") as a drop-down list of strings; indexes from 0,
+// CB_ERR for none.
+class CComboBox : public CWnd {
+public:
+    int AddString(LPCWSTR text);
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    void ResetContent();
+};
+
 // Tool tips: the text shown while the pointer rests on a tool (a control).
 // There is no tip window of its own: the tips are Qt's, shown by the tools
 // themselves, and a tool without text of its own (a picture button) is also
@@ -55,6 +66,7 @@ private:
 // Names control for assistive technology by the text of label, a static
 // control beside it (the toolkit's readers take a label's text from the static
 // before the control; the templates here do not always put it there).
+// The label's mnemonic ('&' and a letter) then puts the focus on control.
 BOOL SetAccessibleLabel(CWnd& control, CWnd& label);
 
 // Stands for the control that sent WM_HSCROLL in OnHScroll's signature.

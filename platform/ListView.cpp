@@ -8,14 +8,15 @@
 // reported in debug builds:
 // - views other than report view; image lists; label editing; sorting; groups;
 //   virtual lists; drag and drop; extended list styles;
-// - the header control: headings are never shown and the user cannot resize or
-//   move columns;
-// - notifications other than NM_DBLCLK and LVN_ITEMCHANGED (no LVN_ITEMCHANGING,
-//   so no change can be refused; no NM_CLICK, ...): the parent asks with the
-//   messages;
+// - the header control beyond showing the headings (without
+//   LVS_NOCOLUMNHEADER): the user cannot resize, move or click columns;
+// - notifications other than NM_DBLCLK, LVN_ITEMCHANGED and LVN_KEYDOWN (no
+//   LVN_ITEMCHANGING, so no change can be refused; no NM_CLICK, no
+//   LVN_DELETEITEM, ...): the parent asks with the messages; LVN_KEYDOWN comes
+//   for Delete and Insert only;
 // - WM_PAINT and WM_ERASEBKGND: the view paints itself, owner-drawn rows through
 //   the delegate, others with Qt's own item painting;
-// - deleting rows or columns, the selection mark, the selected count, hit tests
+// - deleting columns, the selection mark, the selected count, hit tests
 //   and page sizes through messages (nothing here asks for them).
 #include "platform/CListCtrl.h"
 
@@ -26,6 +27,7 @@
 #include <QAbstractTableModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -124,6 +126,18 @@ public:
         items.insert(items.begin() + row, std::move(item));
         endInsertRows();
     }
+    void RemoveRow(int row)
+    {
+        beginRemoveRows(QModelIndex(), row, row);
+        items.erase(items.begin() + row);
+        endRemoveRows();
+    }
+    void RemoveAllRows()
+    {
+        beginResetModel();
+        items.clear();
+        endResetModel();
+    }
     void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount() - 1)); }
     void InsertColumn(int column, ListColumn info)
     {
@@ -182,6 +196,9 @@ public:
     void Settle() { executeDelayedItemsLayout(); }
 
     void InsertRow(int row, ListItem item);
+    // Rows that go are no change of state either; the rows left keep theirs.
+    void RemoveRow(int row);
+    void RemoveAllRows();
     void InsertColumn(int column, ListColumn info);
     void SetColumnWidth(int column, int width);
     UINT State(int row) const;
@@ -209,6 +226,7 @@ public:
 protected:
     bool OwnerPaints() const override { return false; }
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
                                                          const QEvent* event) const override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -264,7 +282,7 @@ ListView::ListView(HWND window, QWidget* parent) : MessageWidget(window, parent)
 {
     setModel(&model);
     setItemDelegate(&delegate);
-    setHeaderHidden(true);
+    setHeaderHidden((window->style & LVS_NOCOLUMNHEADER) != 0);
     header()->setStretchLastSection(false);
     header()->setMinimumSectionSize(0);
     header()->setSectionResizeMode(QHeaderView::Fixed);
@@ -399,6 +417,48 @@ RowHit ListView::HitTest(QPoint point) const
     return RowHit{index.row(), std::max(0, header()->logicalIndexAt(point.x()))};
 }
 
+// Delete and Insert are told to the parent (LVN_KEYDOWN) before the view
+// takes the key, as the toolkit's list tells every key.
+void ListView::keyPressEvent(QKeyEvent* event)
+{
+    WORD key = 0;
+    if (event->key() == Qt::Key_Delete)
+        key = VK_DELETE;
+    else if (event->key() == Qt::Key_Insert)
+        key = VK_INSERT;
+    const HWND window = m_window;
+    if (key != 0 && window && window->parent) {
+        NMLVKEYDOWN down{};
+        down.hdr.hwndFrom = window;
+        down.hdr.idFrom = static_cast<UINT_PTR>(window->id);
+        down.hdr.code = LVN_KEYDOWN;
+        down.wVKey = key;
+        SendMessageW(window->parent, WM_NOTIFY, static_cast<WPARAM>(window->id), reinterpret_cast<LPARAM>(&down));
+        if (!LiveWindow(window) || ListOf(window) != this)
+            return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void ListView::RemoveRow(int row)
+{
+    quiet = true;
+    model.RemoveRow(row);
+    toldStates.erase(toldStates.begin() + row);
+    for (int left = 0; left < static_cast<int>(toldStates.size()); ++left)
+        toldStates[static_cast<std::size_t>(left)] = State(left);
+    quiet = false;
+}
+
+void ListView::RemoveAllRows()
+{
+    quiet = true;
+    model.RemoveAllRows();
+    toldStates.clear();
+    setCurrentIndex(QModelIndex());
+    quiet = false;
+}
+
 // A new row is no change of state: the parent hears of none.
 void ListView::InsertRow(int row, ListItem item)
 {
@@ -504,7 +564,7 @@ void ListView::UpdateScrollBars()
     const HWND window = m_window;
     const int border = BorderWidth(window);
     const int width = this->width() - 2 * border;
-    const int height = this->height() - 2 * border;
+    const int height = this->height() - 2 * border - (isHeaderHidden() ? 0 : header()->sizeHint().height());
     const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     const int contentHeight = ContentHeight();
     const int contentWidth = header()->length();
@@ -614,6 +674,23 @@ LRESULT OnInsertItem(ListView& list, WPARAM, LPARAM lParam)
         list.SetState(row, item->state & item->stateMask, item->stateMask);
     list.UpdateScrollBars();
     return row;
+}
+
+LRESULT OnDeleteItem(ListView& list, WPARAM wParam, LPARAM)
+{
+    const int row = IndexOf(wParam);
+    if (!list.model.ValidRow(row))
+        return FALSE;
+    list.RemoveRow(row);
+    list.UpdateScrollBars();
+    return TRUE;
+}
+
+LRESULT OnDeleteAllItems(ListView& list, WPARAM, LPARAM)
+{
+    list.RemoveAllRows();
+    list.UpdateScrollBars();
+    return TRUE;
 }
 
 LRESULT OnGetItem(ListView& list, WPARAM, LPARAM lParam)
@@ -771,6 +848,8 @@ LRESULT ListViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: return OnLButtonDown(*list, wParam, lParam);
     case LVM_GETITEMCOUNT: return OnGetItemCount(*list, wParam, lParam);
     case LVM_INSERTITEMW: return OnInsertItem(*list, wParam, lParam);
+    case LVM_DELETEITEM: return OnDeleteItem(*list, wParam, lParam);
+    case LVM_DELETEALLITEMS: return OnDeleteAllItems(*list, wParam, lParam);
     case LVM_GETITEMW: return OnGetItem(*list, wParam, lParam);
     case LVM_GETITEMTEXTW: return OnGetItemText(*list, wParam, lParam);
     case LVM_SETITEMTEXTW: return OnSetItemText(*list, wParam, lParam);

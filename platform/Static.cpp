@@ -1,7 +1,8 @@
 // The static window class ("static") on a QLabel: text (with '&' mnemonics
 // shown plain) and icons, an icon static's icon named by its text ("#id").
 // A static can also name another control for assistive technology
-// (SetAccessibleLabel).
+// (SetAccessibleLabel); its mnemonic then works: underlined, and Alt with
+// the letter puts the focus on that control.
 //
 // Not supported; an STM_ message is reported in debug builds:
 // - every STM_ message: an icon static's icon comes from its text;
@@ -45,7 +46,12 @@ public:
     {
         WindowHandle* handle = m_window;
         if ((handle->style & SS_TYPEMASK) != SS_ICON) {
-            setText(DisplayText(handle->text, handle->style));
+            // A caption that names a control keeps its '&': Qt underlines the
+            // letter and Alt with it puts the focus on the control.
+            if (buddy() && !(handle->style & SS_NOPREFIX))
+                setText(ToQString(handle->text));
+            else
+                setText(DisplayText(handle->text, handle->style));
             return;
         }
         // An icon static's text names its icon resource, "#id"; the control
@@ -104,5 +110,7 @@ BOOL SetAccessibleLabel(CWnd& control, CWnd& label)
         return FALSE;
     // Qt names a control by the label whose buddy it is, and tells readers so.
     labelWidget->setBuddy(controlHandle->widget);
+    if (labelHandle->windowWidget)
+        labelHandle->windowWidget->ShowText();
     return TRUE;
 }

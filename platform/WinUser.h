@@ -162,6 +162,18 @@ constexpr UINT TB_TOP = 6;
 constexpr UINT TB_BOTTOM = 7;
 constexpr UINT TB_ENDTRACK = 8;
 
+// Combo box styles, messages, notifications and errors.
+constexpr DWORD CBS_DROPDOWNLIST = 0x0003;
+constexpr DWORD CBS_TYPEMASK = 0x0003;
+
+constexpr UINT CB_ADDSTRING = 0x0143;
+constexpr UINT CB_GETCOUNT = 0x0146;
+constexpr UINT CB_GETCURSEL = 0x0147;
+constexpr UINT CB_RESETCONTENT = 0x014B;
+constexpr UINT CB_SETCURSEL = 0x014E;
+constexpr UINT CBN_SELCHANGE = 1;
+constexpr LRESULT CB_ERR = -1;
+
 // List view styles.
 constexpr DWORD LVS_REPORT = 0x0001;
 constexpr DWORD LVS_OWNERDRAWFIXED = 0x0400;

@@ -52,6 +52,7 @@ void RegisterControlClasses()
     RegisterButtonClass();
     RegisterEditClass();
     RegisterStaticClass();
+    RegisterComboBoxClass();
     RegisterTrackbarClass();
 }
 

@@ -1,5 +1,7 @@
-// The dialog templates: the About box (100) and the main window (102).
+// The dialog templates: the About box (100), the main window (102), the
+// schedule (110) and one block of it (111).
 #include "platform/DialogResource.h"
+#include "platform/CListCtrl.h"
 #include "platform/WinUser.h"
 
 namespace {
@@ -44,6 +46,56 @@ const DialogTemplate kMain = {
     kMainItems, static_cast<int>(sizeof(kMainItems) / sizeof(kMainItems[0])),
 };
 
-const bool kRegistered = RegisterDialogTemplate(&kAbout) && RegisterDialogTemplate(&kMain);
+constexpr DWORD kPushButton = kChild | WS_TABSTOP | BS_PUSHBUTTON;
+constexpr DWORD kCheckBox = kChild | WS_TABSTOP | BS_AUTOCHECKBOX;
+constexpr DWORD kBlockList =
+    kChild | WS_BORDER | WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS;
+
+const DialogItemTemplate kScheduleItems[] = {
+    {1020, u"static", u"&Blocks of the week:", kCaption, 0, 7, 7, 200, 8},
+    {1021, u"SysListView32", u"Blocks of the week", kBlockList, 0, 7, 18, 256, 132},
+    {1022, u"button", u"&Add...", kPushButton, 0, 271, 18, 58, 14},
+    {1023, u"button", u"&Edit...", kPushButton, 0, 271, 36, 58, 14},
+    {1024, u"button", u"&Remove", kPushButton, 0, 271, 54, 58, 14},
+    {1025, u"static", u"", kCaption | SS_NOPREFIX, 0, 7, 156, 322, 8},
+    {IDOK, u"button", u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 217, 172, 54, 14},
+    {IDCANCEL, u"button", u"Cancel", kPushButton, 0, 277, 172, 54, 14},
+};
+
+const DialogTemplate kSchedule = {
+    110, u"Schedule", kDialogStyle, 0, 0, 0, 338, 193, u"MS Shell Dlg", 8,
+    kScheduleItems, static_cast<int>(sizeof(kScheduleItems) / sizeof(kScheduleItems[0])),
+};
+
+// The weekdays' boxes stand in two rows, Monday to Sunday in tab order.
+const DialogItemTemplate kBlockItems[] = {
+    {1030, u"static", u"Days:", kCaption, 0, 7, 7, 100, 8},
+    {1031, u"button", u"&Monday", kCheckBox, 0, 7, 19, 58, 10},
+    {1032, u"button", u"T&uesday", kCheckBox, 0, 67, 19, 58, 10},
+    {1033, u"button", u"&Wednesday", kCheckBox, 0, 127, 19, 62, 10},
+    {1034, u"button", u"T&hursday", kCheckBox, 0, 191, 19, 58, 10},
+    {1035, u"button", u"&Friday", kCheckBox, 0, 7, 32, 58, 10},
+    {1036, u"button", u"S&aturday", kCheckBox, 0, 67, 32, 58, 10},
+    {1037, u"button", u"Su&nday", kCheckBox, 0, 127, 32, 62, 10},
+    {1040, u"static", u"&Start (HH:MM):", kCaption, 0, 7, 52, 72, 8},
+    {1041, u"edit", u"", kEdit, 0, 82, 50, 40, 14},
+    {1042, u"static", u"&End (HH:MM):", kCaption, 0, 7, 70, 72, 8},
+    {1043, u"edit", u"", kEdit, 0, 82, 68, 40, 14},
+    {1044, u"static", u"An end at or before the start is on the next day.", kCaption, 0, 7, 86, 242, 8},
+    {1045, u"static", u"&Channel:", kCaption, 0, 7, 104, 72, 8},
+    {1046, u"combobox", u"Channels", kChild | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 82, 102, 120, 14},
+    {1047, u"static", u"&Volume (0-100):", kCaption, 0, 7, 122, 72, 8},
+    {1048, u"edit", u"", kEdit, 0, 82, 120, 40, 14},
+    {IDOK, u"button", u"OK", kChild | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 135, 146, 54, 14},
+    {IDCANCEL, u"button", u"Cancel", kPushButton, 0, 195, 146, 54, 14},
+};
+
+const DialogTemplate kBlock = {
+    111, u"Schedule block", kDialogStyle, 0, 0, 0, 256, 167, u"MS Shell Dlg", 8,
+    kBlockItems, static_cast<int>(sizeof(kBlockItems) / sizeof(kBlockItems[0])),
+};
+
+const bool kRegistered = RegisterDialogTemplate(&kAbout) && RegisterDialogTemplate(&kMain) &&
+                         RegisterDialogTemplate(&kSchedule) && RegisterDialogTemplate(&kBlock);
 
 } // namespace

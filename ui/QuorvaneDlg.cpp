@@ -12,7 +12,8 @@ CQuorvaneDlg::CQuorvaneDlg(CWnd* /*pParent*/, const WallClock* clock)
       m_timeChanged(false),
       m_bPlayOnStart(FALSE),
       m_bFollowSchedule(FALSE),
-      m_scheduleFollower(clock ? *clock : m_systemClock),
+      m_clock(clock ? *clock : m_systemClock),
+      m_scheduleFollower(m_clock),
       m_scheduleTimer(0),
       m_mediaControls(nullptr),
       m_mediaStatus(MediaState::Status::Stopped),
@@ -124,6 +125,8 @@ void CQuorvaneDlg::OnSysCommand(UINT nID, LPARAM lParam)
         SaveSettings();
     } else if ((nID & 0xFFF0) == IDM_FOLLOWSCHEDULE) {
         ToggleFollowSchedule();
+    } else if ((nID & 0xFFF0) == IDM_SCHEDULE) {
+        EditSchedule();
     } else if ((nID & 0xFFF0) == IDM_STARTWITHDESKTOP) {
         ToggleStartWithDesktop();
     } else {

@@ -12,6 +12,8 @@
 #include "ui/Picture.h"
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 // The name the player goes by on the desktop: its bus name, lock and launcher entry.
 constexpr const char* kDesktopName = "quorvane";
@@ -72,6 +74,8 @@ public:
     // The window menu's "Follow the schedule": the schedule's blocks play and stop by themselves.
     BOOL m_bFollowSchedule;
     SystemWallClock m_systemClock;
+    // The clock the schedule goes by.
+    const WallClock& m_clock;
     // Holds the stored schedule, followed or not.
     ScheduleFollower m_scheduleFollower;
     UINT_PTR m_scheduleTimer;
@@ -140,6 +144,12 @@ protected:
     // "Follow the schedule" checked and a remembered login and password.
     bool FollowsSchedule();
     void ToggleFollowSchedule();
+    // The window menu's "Schedule..." after "Follow the schedule".
+    void AppendScheduleEditing(CMenu* pSysMenu);
+    // Opens the schedule's dialog; its OK stores and applies the schedule.
+    void EditSchedule();
+    // The channels' names in list order.
+    std::vector<std::string> ChannelNames() const;
     // Starts the schedule's timer and does what the schedule says now.
     void BeginSchedule();
     // Does what the schedule says now and sleeps until its next change.

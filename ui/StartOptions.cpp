@@ -56,6 +56,7 @@ void CQuorvaneDlg::AppendStartOptions(CMenu* pSysMenu)
     pSysMenu->AppendMenuW(MF_SEPARATOR);
     pSysMenu->AppendMenuW(MF_STRING, IDM_PLAYONSTART, playOnStart);
     pSysMenu->AppendMenuW(MF_STRING, IDM_FOLLOWSCHEDULE, followSchedule);
+    AppendScheduleEditing(pSysMenu);
     pSysMenu->AppendMenuW(MF_STRING, IDM_STARTWITHDESKTOP, startWithDesktop);
 }
 

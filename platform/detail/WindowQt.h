@@ -36,11 +36,12 @@ const WindowClass* FindWindowClass(LPCWSTR name);
 void RegisterWindowClasses();
 void RegisterDialogClass();
 void RegisterListViewClass();
-// The controls: "button", "edit", "static" and "msctls_trackbar32".
+// The controls: "button", "edit", "static", "combobox" and "msctls_trackbar32".
 void RegisterControlClasses();
 void RegisterButtonClass();
 void RegisterEditClass();
 void RegisterStaticClass();
+void RegisterComboBoxClass();
 void RegisterTrackbarClass();
 
 // The default handling that every class shares.

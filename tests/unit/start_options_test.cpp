@@ -89,6 +89,7 @@ TEST_F(StartOptionsTest, TheWindowMenuShowsBothOptionsCheckedAsTheyStandWhenItOp
                                       {"-", false},
                                       {"&Play on start", playOnStart},
                                       {"&Follow the schedule", false},
+                                      {"Sc&hedule...", false},
                                       {"&Start with the desktop", withDesktop},
                                       {"-", false},
                                       {"&About Quorvane...", false}};
