@@ -60,6 +60,8 @@ public:
 
     // The exact bytes of the last address opened.
     const std::string& Address() const { return m_address; }
+    // Tells one playback session from the next: every Open makes a new one.
+    const void* SessionIdentity() const { return m_session.get(); }
     // The volume the engine itself holds, 0 to 100; -1 while it has no audio output.
     int Volume() const;
     // What the stream says is playing now (UTF-8), "" while it says nothing. Any thread.

@@ -1,8 +1,9 @@
 // The window menu's "Schedule...": the week's blocks edited in a dialog of
 // their own. OK stores the schedule at once, as "Play on start" is stored,
 // since a shop's machine is more often switched off than the player closed;
-// a followed schedule then takes over at once, as when following is switched
-// on. Cancel leaves the schedule as it was.
+// a followed schedule then plays what it now says, unless that is what
+// already plays or a person has acted within the block: an edit is no
+// boundary. Cancel leaves the schedule as it was.
 #include "player/ScheduleText.h"
 #include "ui/QuorvaneDlg.h"
 #include "ui/ResourceIds.h"
@@ -31,5 +32,5 @@ void CQuorvaneDlg::EditSchedule()
     m_scheduleFollower.SetSchedule(dlg.GetSchedule());
     SaveSettings();
     if (m_bFollowSchedule)
-        BeginSchedule();
+        CheckSchedule();
 }

@@ -144,10 +144,12 @@ TEST_F(ScheduleDialogDesktopTest, ABlockAddedByKeyboardSurvivesAKillRightAfterOk
         ASSERT_TRUE(m_session.Drive({"key", step.keys}));
         EXPECT_TRUE(PollUntil([&] { return Focused("Schedule block") == step.focused; }, 10s))
             << "the focus is on " << Focused("Schedule block");
-        if (std::string(step.keys) == "alt+c")
+        if (std::string(step.keys) == "alt+c") {
             ASSERT_TRUE(m_session.Drive({"key", "Down"}));
-        if (step.typed)
+        }
+        if (step.typed) {
             ASSERT_TRUE(m_session.Drive({"key", "ctrl+a", "type", step.typed}));
+        }
     }
     m_session.Screenshot("schedule-block-dialog");
     // Enter is OK in the block's dialog, then in the schedule's.

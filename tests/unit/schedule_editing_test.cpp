@@ -398,6 +398,43 @@ TEST_F(ScheduleEditingTest, OkStoresAtOnceAndTheFollowedScheduleActsNow)
     EXPECT_TRUE(m_recorder.boxes.empty());
 }
 
+// An edit is no boundary: a person's stop within the block stands through it,
+// and an edit elsewhere in the week leaves the block's stream as it plays.
+TEST_F(ScheduleEditingTest, AnEditUndoesNoPersonsActionAndRestartsNothing)
+{
+    const auto addBlock = [](int weekday, const char* channelVolume) {
+        return [=](CScheduleDlg& schedule) {
+            OnNextDialog<CScheduleBlockDlg>([=](CScheduleBlockDlg& block) {
+                Fill(block, {{weekday}, "10:00", "12:00", 2, channelVolume});
+                Press(block, IDOK);
+            });
+            Press(schedule, IDC_SCHEDULE_ADD);
+            Press(schedule, IDOK);
+        };
+    };
+    EditFromMenu(addBlock(0, "40"), [&](TestableQuorvaneDlg& dlg) {
+        ASSERT_EQ(dlg.m_mediaStatus, MediaState::Status::Playing);
+        const std::string address = dlg.m_player->Address();
+        const void* session = dlg.m_player->SessionIdentity();
+
+        // Wednesday's block added while Monday's plays: the same stream goes on.
+        OnNextDialog<CScheduleDlg>(addBlock(2, "60"));
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_SCHEDULE, 0);
+        EXPECT_EQ(dlg.m_scheduleFollower.GetSchedule().Blocks().size(), 3u);
+        EXPECT_EQ(dlg.m_mediaStatus, MediaState::Status::Playing);
+        EXPECT_EQ(dlg.m_player->Address(), address);
+        EXPECT_EQ(dlg.m_player->SessionIdentity(), session) << "the block's stream was started again";
+
+        // A person's stop, then Thursday's block added: silence stays.
+        dlg.OnBnClickedStop();
+        OnNextDialog<CScheduleDlg>(addBlock(3, "70"));
+        dlg.SendMessage(WM_SYSCOMMAND, IDM_SCHEDULE, 0);
+        EXPECT_EQ(dlg.m_scheduleFollower.GetSchedule().Blocks().size(), 4u);
+        EXPECT_EQ(dlg.m_mediaStatus, MediaState::Status::Stopped) << "the edit undid the person's stop";
+    });
+    EXPECT_TRUE(m_recorder.boxes.empty());
+}
+
 TEST_F(ScheduleEditingTest, CancelKeepsTheOldScheduleStoredAndFollowed)
 {
     const std::string before = m_window.SettingsFileText();
