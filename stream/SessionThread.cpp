@@ -1,7 +1,5 @@
 #include "stream/SessionThread.h"
 
-#include "stream/RefusedAnswer.h"
-
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -271,7 +269,7 @@ void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_pt
                 const std::string next = status >= 300 && status < 400 ? transfer->RedirectTarget() : std::string();
                 // A host with no room is one to leave for the next, or to ask
                 // again later when it is the only one: never the login's fault.
-                const bool refused = LoginRefused(status, transfer->AnswerText());
+                const StreamSession::End end = StreamSession::EndOfAnswer(status, transfer->AnswerText());
                 transfer.reset();
                 if (!next.empty() && redirects < kMaxRedirects && hosts.RedirectAllowed(url, next)) {
                     ++redirects;
@@ -279,7 +277,7 @@ void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_pt
                     url = next;
                     transfer = connect(url, &session);
                 } else {
-                    session.Ended(refused ? StreamSession::End::Refused : StreamSession::End::Failed, now);
+                    session.Ended(end, now);
                 }
             } else if (session.Stalled(now)) {
                 transfer.reset();

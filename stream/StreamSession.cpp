@@ -1,5 +1,7 @@
 #include "stream/StreamSession.h"
 
+#include "stream/RefusedAnswer.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -200,13 +202,20 @@ bool StreamSession::Stalled(TimePoint now) const
     return now - m_connectedAt > m_timings.firstPageTimeout;
 }
 
+StreamSession::End StreamSession::EndOfAnswer(long status, std::string_view text)
+{
+    if (status == 401)
+        return End::LoginUnknown;
+    return LoginRefused(status, text) ? End::Refused : End::Failed;
+}
+
 void StreamSession::Ended(End end, TimePoint now)
 {
     if (!m_connected)
         return;
     m_connected = false;
     m_probing = false;
-    m_answerRefusing = m_answerRefusing && end == End::Refused;
+    m_answerRefusing = m_answerRefusing && end != End::Failed;
     SetLive(false);
     // Only a connection that lasted ends an outage; a server that closes
     // right after its burst is asked ever more slowly.
@@ -214,8 +223,13 @@ void StreamSession::Ended(End end, TimePoint now)
         m_retry = 0;
         m_outageStart = now;
     }
-    if (end == End::Failed && MoveToNextHost(now))
-        return;
+    if (end != End::Refused) {
+        // A round of the hosts begins at the first failure after audio.
+        m_roundAllUnknown = (m_hostsFailed == 0 || m_roundAllUnknown) && end == End::LoginUnknown;
+        if (MoveToNextHost(now))
+            return;
+        end = (m_hosts < 2 ? end == End::LoginUnknown : m_roundAllUnknown) ? End::Refused : End::Failed;
+    }
     ScheduleRetry(now, end);
 }
 

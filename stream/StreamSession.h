@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string_view>
 #include <memory>
 #include <optional>
 
@@ -25,7 +26,13 @@
 class StreamSession {
 public:
     using TimePoint = StreamClock::TimePoint;
-    enum class End { Failed, Refused };
+    // How a connection ended. LoginUnknown is a 401: the login refused, or a
+    // full channel that asks for one (Icecast answers both alike), so with
+    // several hosts it counts as refused only once every host has said it.
+    enum class End { Failed, Refused, LoginUnknown };
+    // The end an answer other than the stream makes; text is its status line
+    // and the start of its body.
+    static End EndOfAnswer(long status, std::string_view text);
 
     struct Events {
         std::function<void(bool onCache)> cacheUseChanged;
@@ -160,6 +167,8 @@ private:
     bool m_connected = false;
     bool m_connectionDelivered = false;
     bool m_answerRefusing = false;
+    // Every host of the round so far answered 401.
+    bool m_roundAllUnknown = false;
     bool m_everDelivered = false;
     bool m_finished = false;
     bool m_live = false;

@@ -165,8 +165,7 @@ struct Rig {
     // The end of an answer, as the session's thread judges it.
     StreamSession::End EndOf(long status) const
     {
-        return LoginRefused(status, server->AnswerText()) ? StreamSession::End::Refused
-                                                          : StreamSession::End::Failed;
+        return StreamSession::EndOfAnswer(status, server->AnswerText());
     }
 
     void Step(Duration step = 50ms)
@@ -633,8 +632,9 @@ std::optional<TimePoint> FirstRequestTo(const Rig& rig, std::size_t host)
 // The subscriber's own host failing in any way sends the next request to the
 // next host at the same moment, without the pause between attempts: a host
 // that is gone or full costs no silence; one that stops sending is left at
-// the stall. A login the host turns away is no host's fault: it is not taken
-// elsewhere.
+// the stall. A 401 is asked of the next host too, as a full channel that asks
+// for a login answers so. A login turned away for what it is (in use on
+// another venue) is no host's fault: it is not taken elsewhere.
 TEST(StreamSessionTest, AFailingHostIsLeftForTheNextAtOnceAndARefusedLoginIsNot)
 {
     const TimePoint start = TimePoint() + 1000h;
@@ -671,7 +671,7 @@ TEST(StreamSessionTest, AFailingHostIsLeftForTheNextAtOnceAndARefusedLoginIsNot)
         {"stops sending in the middle of playing", &silent, failAt - 500ms + 3s, 600ms, true},
         {"channel full at the start", &channelFull, start, 50ms, false},
         {"server full at the start", &serverFull, start, 50ms, false},
-        {"login refused", &loginRefused, std::nullopt, 0ms, false},
+        {"login unknown to the own host alone", &loginRefused, start, 50ms, false},
         {"login already in use elsewhere", &loginInUse, std::nullopt, 0ms, false},
     };
     for (const auto& c : cases) {
@@ -698,6 +698,41 @@ TEST(StreamSessionTest, AFailingHostIsLeftForTheNextAtOnceAndARefusedLoginIsNot)
             EXPECT_TRUE(rig.cacheChanges.empty()) << "the cache played although the next host served at once";
             ExpectEveryPageOnceInOrder(rig.engineBytes, 100);
         }
+    }
+}
+
+// A login every host answers with 401 is refused, once: each host is asked at
+// the same moment and nothing after; with one host, its own 401 is enough.
+TEST(StreamSessionTest, ALoginEveryHostRefusesIsRefusedOnceAfterEachWasAsked)
+{
+    ServerOf refusing([](TimePoint) { return 401L; },
+                      [](TimePoint, bool* closed) {
+                          *closed = true;
+                          return OggBytes();
+                      },
+                      "HTTP/1.0 401 Authentication Required\r\n\r\nYou need to authenticate\r\n");
+    const TimePoint start = TimePoint() + 1000h;
+    LiveChannel live(start - 60s, 500ms);
+    const struct {
+        const char* what;
+        std::vector<ScriptedServer*> hosts;
+        std::vector<std::size_t> asked;
+        bool refused;
+    } cases[] = {
+        {"one host", {&refusing}, {0}, true},
+        {"three hosts, all refusing", {&refusing, &refusing, &refusing}, {0, 1, 2}, true},
+        {"three hosts, the last one serving", {&refusing, &refusing, &live}, {0, 1, 2}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(c.hosts, StreamTimings());
+        rig.Run(60s);
+        EXPECT_EQ(rig.hosts, c.asked);
+        for (const TimePoint request : rig.requests)
+            EXPECT_EQ(request, rig.requests.front()) << "the hosts were not asked together";
+        EXPECT_EQ(rig.session->Finished(), c.refused);
+        EXPECT_EQ(rig.session->Live(), !c.refused);
+        EXPECT_TRUE(rig.cacheChanges.empty());
     }
 }
 
