@@ -188,14 +188,9 @@ Duration StreamSession::SilenceLimit() const
     return std::max(m_timings.liveSilence, m_pageInterval + m_timings.liveSilence / 2);
 }
 
-// With another host to go to, a silent one is left a little before the cache
-// would be needed, so that the next host, not the cache, fills the silence.
 Duration StreamSession::StallLimit() const
 {
-    const Duration alone = std::max(m_timings.stallTimeout, m_pageInterval * 2);
-    if (m_hosts < 2)
-        return alone;
-    return std::min(alone, SilenceLimit() - m_timings.liveSilence / 4);
+    return std::max(m_timings.stallTimeout, m_pageInterval * 2);
 }
 
 bool StreamSession::Stalled(TimePoint now) const

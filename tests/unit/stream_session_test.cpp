@@ -632,7 +632,7 @@ std::optional<TimePoint> FirstRequestTo(const Rig& rig, std::size_t host)
 // The subscriber's own host failing in any way sends the next request to the
 // next host at the same moment, without the pause between attempts: a host
 // that is gone or full costs no silence; one that stops sending is left at
-// the stall, before the cache is needed. A 401 is asked of the next host too, as a full channel that asks
+// the stall. A 401 is asked of the next host too, as a full channel that asks
 // for a login answers so. A login turned away for what it is (in use on
 // another venue) is no host's fault: it is not taken elsewhere.
 TEST(StreamSessionTest, AFailingHostIsLeftForTheNextAtOnceAndARefusedLoginIsNot)
@@ -668,7 +668,7 @@ TEST(StreamSessionTest, AFailingHostIsLeftForTheNextAtOnceAndARefusedLoginIsNot)
         bool cacheMeanwhile;
     } cases[] = {
         {"gone in the middle of playing", &unreachable, failAt, 50ms, false},
-        {"stops sending in the middle of playing", &silent, failAt - 500ms + 1500ms, 600ms, false},
+        {"stops sending in the middle of playing", &silent, failAt - 500ms + 3s, 600ms, true},
         {"channel full at the start", &channelFull, start, 50ms, false},
         {"server full at the start", &serverFull, start, 50ms, false},
         {"login unknown to the own host alone", &loginRefused, start, 50ms, false},
