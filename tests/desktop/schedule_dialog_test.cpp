@@ -50,13 +50,13 @@ class ScheduleDialogDesktopTest : public ::testing::Test {
 protected:
     std::string SessionDir() const { return m_folders.Root() + "/session"; }
 
-    // What tools/accessible_window.py says about the window titled title.
+    // What tools/accessible.py says about the window titled title.
     CommandResult Read(const std::string& command, const std::string& title)
     {
         CommandOptions options;
         options.environment = {"DISPLAY=:" + FirstLine(SessionDir() + "/display"),
                                "DBUS_SESSION_BUS_ADDRESS=" + FirstLine(SessionDir() + "/bus")};
-        return RunCommand({"/usr/bin/python3", QUORVANE_SOURCE_DIR "/tools/accessible_window.py", command, title},
+        return RunCommand({"/usr/bin/python3", QUORVANE_SOURCE_DIR "/tools/accessible.py", command, title},
                           options);
     }
 
