@@ -1,6 +1,5 @@
 // The desktop's media controls: the main window driven by a real MPRIS client
 // (playerctl) over a private session bus, playing from the real stream server.
-#include "platform/DataProtection.h"
 #include "platform/Resources.h"
 #include "platform/detail/WindowQt.h"
 #include "tests/support/ChannelServer.h"
@@ -475,12 +474,8 @@ TEST_F(MediaControlsTest, ARowClickedIsAnnouncedAtOnce)
 // another announcement.
 TEST_F(MediaControlsTest, AChannelPlayingOnStartIsWhatTheDesktopFindsOnTheBus)
 {
-    CString password;
-    ASSERT_TRUE(ProtectText(Wide(g_server->password()), password));
+    ASSERT_TRUE(m_window.RememberLogin(Wide(g_server->login()), Wide(g_server->password())));
     m_window.App().WriteProfileInt(u"", u"Play On Start", 1);
-    m_window.App().WriteProfileInt(u"", u"Zapisz", 1);
-    m_window.App().WriteProfileStringW(u"", u"Login", Wide(g_server->login()));
-    m_window.App().WriteProfileStringW(u"", u"Hasło", password);
     m_window.App().WriteProfileInt(u"", u"Selected Item", 2);
     TestableQuorvaneDlg dlg;
     RunModal(

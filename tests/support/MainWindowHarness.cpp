@@ -1,5 +1,6 @@
 #include "tests/support/MainWindowHarness.h"
 
+#include "platform/DataProtection.h"
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/WindowDriver.h"
@@ -25,6 +26,15 @@ MainWindowHarness::~MainWindowHarness()
 CWinApp& MainWindowHarness::App()
 {
     return g_application;
+}
+
+bool MainWindowHarness::RememberLogin(const CString& login, const CString& password)
+{
+    CString protectedPassword;
+    if (!ProtectText(password, protectedPassword))
+        return false;
+    return App().WriteProfileInt(u"", u"Zapisz", 1) && App().WriteProfileStringW(u"", u"Login", login) &&
+           App().WriteProfileStringW(u"", u"Hasło", protectedPassword);
 }
 
 std::string MainWindowHarness::SettingsFileText() const

@@ -36,6 +36,8 @@ public:
 
     CWinApp& App();
     std::string SettingsFileText() const;
+    // Stores a login and password as "Zapisz" leaves them, the password protected.
+    bool RememberLogin(const CString& login, const CString& password);
 
 private:
     const TempUserFolders& m_folders;

@@ -4,7 +4,6 @@
 // Remove, the next change told as the blocks change, and from the window
 // menu: OK stored in the settings file at once and followed at once, Cancel
 // leaving the old schedule. The clock is the test's, the zone UTC.
-#include "platform/DataProtection.h"
 #include "platform/detail/WindowQt.h"
 #include "platform/detail/WindowTesting.h"
 #include "player/ScheduleSettings.h"
@@ -322,11 +321,7 @@ class ScheduleEditingTest : public ScheduleDialogTest {
 protected:
     void SetUp() override
     {
-        CString password;
-        ASSERT_TRUE(ProtectText(u"nie@demo", password));
-        App().WriteProfileInt(u"", u"Zapisz", 1);
-        App().WriteProfileStringW(u"", u"Login", u"klient/9");
-        App().WriteProfileStringW(u"", u"Hasło", password);
+        ASSERT_TRUE(m_window.RememberLogin(u"klient/9", u"nie@demo"));
         App().WriteProfileInt(u"", u"Follow Schedule", 1);
         App().WriteProfileStringW(u"Schedule", u"1", u"Fri 10:00-12:00 channel 1 volume 50");
         m_clock.Set(Monday(11, 0));

@@ -3,7 +3,6 @@
 // selected, the trackbar moved and the channel started as a press of play),
 // a person's press standing until the next boundary, and a damaged stored
 // block told once. The clock is the test's, the zone UTC; no server answers.
-#include "platform/DataProtection.h"
 #include "platform/detail/WindowTesting.h"
 #include "tests/support/MainWindowHarness.h"
 #include "tests/support/MessageBoxRecorder.h"
@@ -64,11 +63,7 @@ protected:
     // listen on port 8000), the first row selected and the volume at 100.
     void SetUp() override
     {
-        CString password;
-        ASSERT_TRUE(ProtectText(u"nie@demo", password));
-        App().WriteProfileInt(u"", u"Zapisz", 1);
-        App().WriteProfileStringW(u"", u"Login", u"klient/9");
-        App().WriteProfileStringW(u"", u"Hasło", password);
+        ASSERT_TRUE(m_window.RememberLogin(u"klient/9", u"nie@demo"));
         App().WriteProfileInt(u"", u"Selected Item", 0);
         App().WriteProfileInt(u"", u"Sound Value", 100);
     }
