@@ -479,14 +479,20 @@ report() {
   echo "Ratios below 1 mean Quorvane is faster or smaller. Figures vary from run to run; nothing here is a pass mark."
 }
 
-measure_start floor
-measure_start ours
-measure_start vlc
-measure_idle
-locate_controls
-measure_click
-measure_playback ours
-measure_playback cvlc
-measure_playback vlc
-measure_switches
+PARTS=" ${BENCH_PARTS:-start idle click playback switches} "
+part() { [[ "$PARTS" == *" $1 "* ]]; }
+if part start; then
+  measure_start floor
+  measure_start ours
+  measure_start vlc
+fi
+part idle && measure_idle
+{ part click || part playback || part switches; } && locate_controls
+part click && measure_click
+if part playback; then
+  measure_playback ours
+  measure_playback cvlc
+  measure_playback vlc
+fi
+part switches && measure_switches
 report
