@@ -21,7 +21,7 @@ BUILD="$ROOT/build-bench"
 . "$ROOT/bench/common.sh"
 
 # Packages the benchmark alone needs (not the product nor its tests).
-BENCH_PACKAGES=(time hyperfine vlc vlc-plugin-qt pulseaudio pulseaudio-utils jq curl xvfb xdotool x11-utils)
+BENCH_PACKAGES=(time vlc vlc-plugin-qt pulseaudio pulseaudio-utils jq curl xvfb xdotool x11-utils)
 
 install_bench_packages() {
   local missing=() p
