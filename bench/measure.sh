@@ -187,13 +187,16 @@ sink_inputs() {
 
 # Of the window thread (the process's first thread), voluntary and not.
 context_switches() { awk '$1 ~ /ctxt_switches:$/ { s += $2 } END { print s + 0 }' "/proc/$1/status" 2>/dev/null || echo 0; }
+# Shared libraries the process has mapped, and whether curl is one of them.
+mapped_libraries() { awk '$6 ~ /\.so/ { print $6 }' "/proc/$1/maps" 2>/dev/null | sort -u | grep -c . || true; }
+maps_curl() { grep -q '/libcurl[^/]*\.so' "/proc/$1/maps" 2>/dev/null && echo yes || echo no; }
 cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null || echo 0; }
 status_kib() { awk -v k="$2:" '$1 == k { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
 RESULTS="$WORK/results"
 record() { echo "$1=$2" >>"$RESULTS"; }
 
-# --- one start, for hyperfine -------------------------------------------------
+# --- one start ----------------------------------------------------------------
 
 if [ "${1:-}" = "window-once" ]; then
   name="$2" out="$3"
@@ -215,15 +218,28 @@ median() { sort -n | awk 'NF { a[++n] = $1 } END { if (!n) print "n/a"; else if 
 
 # --- 1. start to window shown -------------------------------------------------
 
-measure_start() { # name
-  local out="$WORK/start-$1.txt"
-  : >"$out"
-  note "start to window: $1, $START_RUNS runs after one warm-up"
-  hyperfine --style basic --warmup 1 --runs "$START_RUNS" -N --export-json "$WORK/hyperfine-$1.json" \
-    "bash $HERE/measure.sh window-once $1 $out" >&2 || true
-  # The warm-up's figure is the first line.
-  record "start_$1_ms" "$(tail -n +2 "$out" | median)"
-  record "start_$1_hyperfine_ms" "$(jq '.results[0].median * 1000 | round' "$WORK/hyperfine-$1.json" 2>/dev/null || echo n/a)"
+# The programs take turns run by run, so that a change of the shared machine's
+# load falls on each of them alike and their ratios hold.
+measure_starts() { # names...
+  local name run t0
+  note "start to window: $*, in turn, $START_RUNS runs each after one warm-up each"
+  for name in "$@"; do
+    : >"$WORK/start-$name.txt"
+    : >"$WORK/start-$name-whole.txt"
+    bash "$HERE/measure.sh" window-once "$name" /dev/null
+  done
+  for run in $(seq 1 "$START_RUNS"); do
+    for name in "$@"; do
+      t0="$(now_us)"
+      bash "$HERE/measure.sh" window-once "$name" "$WORK/start-$name.txt"
+      ms_between "$t0" "$(now_us)" >>"$WORK/start-$name-whole.txt"
+    done
+  done
+  for name in "$@"; do
+    note "  $name: $(tr -s '\n' ' ' <"$WORK/start-$name.txt")ms"
+    record "start_${name}_ms" "$(median <"$WORK/start-$name.txt")"
+    record "start_${name}_whole_ms" "$(median <"$WORK/start-$name-whole.txt")"
+  done
 }
 
 # --- 2. play to first time change --------------------------------------------
@@ -250,6 +266,7 @@ click_once_ours() {
     ms_between "$t_click" "$changed" >>"$WORK/click-ours.txt"
     ms_between "$played" "$changed" >>"$WORK/click-ours-engine.txt"
     record "click_ours_run$1_listeners" "$(listeners_on_mount)"
+    record click_ours_curl "$(maps_curl "$pid")"
   else
     note "run $1: the player reported no playback time within 15 s"
   fi
@@ -425,6 +442,8 @@ measure_idle() {
   record idle_switches "$((c1 - c0))"
   record idle_ticks "$((t1 - t0))"
   record idle_rss_kib "$(status_kib "$pid" VmRSS)"
+  record idle_libraries "$(mapped_libraries "$pid")"
+  record idle_curl "$(maps_curl "$pid")"
   stop_program "$pid"
   wait_no_window ours
 }
@@ -449,8 +468,8 @@ report() {
   local s_f
   s_o="$(get start_ours_ms)" s_f="$(get start_floor_ms)"
   row "  empty Qt window (the floor), ms; ours/floor" "$s_f" "-" "-" "-" "$(ratio "$s_o" "$s_f")"
-  s_o="$(get start_ours_hyperfine_ms)" s_v="$(get start_vlc_hyperfine_ms)"
-  row "  same, hyperfine median incl. kill, ms" "$s_o" "-" "$s_v" "-" "$(ratio "$s_o" "$s_v")"
+  s_o="$(get start_ours_whole_ms)" s_v="$(get start_vlc_whole_ms)"
+  row "  same, whole run incl. kill (median), ms" "$s_o" "-" "$s_v" "-" "$(ratio "$s_o" "$s_v")"
   local c_o c_c
   c_o="$(get click_ours_ms)" c_c="$(get click_cvlc_ms)"
   row "Play to first time change, ms (median of $CLICK_RUNS)" "$c_o" "$c_c" "-" "$(ratio "$c_o" "$c_c")" "-"
@@ -469,7 +488,8 @@ report() {
   row "RSS growth over $SWITCHES channel switches, MiB" "$growth" "-" "-" "-" "-"
   echo
   echo "Idle 20 s, window open, nothing playing: $(get idle_switches) context switches of the window thread," \
-    "$(get idle_ticks) CPU ticks (utime+stime, $(getconf CLK_TCK)/s), RSS $(mib "$(get idle_rss_kib)") MiB."
+    "$(get idle_ticks) CPU ticks (utime+stime, $(getconf CLK_TCK)/s), RSS $(mib "$(get idle_rss_kib)") MiB," \
+    "$(get idle_libraries) shared libraries mapped, curl among them: $(get idle_curl); after a play: $(get click_ours_curl)."
   echo "Switches: RSS $(mib "$r0") MiB before, $(mib "$rm") MiB after $((SWITCHES / 2)), $(mib "$r1") MiB after $SWITCHES" \
     "(peak $(mib "$(get switch_hwm_kib)") MiB); $(get switch_plays) starts, $(get switch_failed) without a time change within 10 s."
   echo "Playback check (listeners on $MOUNT at the end of each ${PLAY_SECONDS} s run): ours $(get play_ours_listeners)," \
@@ -479,14 +499,16 @@ report() {
   echo "Ratios below 1 mean Quorvane is faster or smaller. Figures vary from run to run; nothing here is a pass mark."
 }
 
-measure_start floor
-measure_start ours
-measure_start vlc
-measure_idle
-locate_controls
-measure_click
-measure_playback ours
-measure_playback cvlc
-measure_playback vlc
-measure_switches
+PARTS=" ${BENCH_PARTS:-start idle click playback switches} "
+part() { [[ "$PARTS" == *" $1 "* ]]; }
+part start && measure_starts floor ours vlc
+part idle && measure_idle
+{ part click || part playback || part switches; } && locate_controls
+part click && measure_click
+if part playback; then
+  measure_playback ours
+  measure_playback cvlc
+  measure_playback vlc
+fi
+part switches && measure_switches
 report

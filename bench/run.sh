@@ -7,7 +7,8 @@
 # Prints figures and ratios (ours / VLC). It never fails on a number: it fails
 # only when it cannot run at all.
 #
-# Usage: bench/run.sh            (BENCH_QUICK=1 for a short smoke run)
+# Usage: bench/run.sh            (BENCH_QUICK=1 for a short smoke run;
+#                                BENCH_PARTS="start idle click playback switches": which parts)
 #
 # The player's channel addresses name 127.0.0.1:8000. When run as root the
 # benchmark takes a private network namespace, so its port 8000 never meets
@@ -20,7 +21,7 @@ BUILD="$ROOT/build-bench"
 . "$ROOT/bench/common.sh"
 
 # Packages the benchmark alone needs (not the product nor its tests).
-BENCH_PACKAGES=(time hyperfine vlc vlc-plugin-qt pulseaudio pulseaudio-utils jq curl xvfb xdotool x11-utils)
+BENCH_PACKAGES=(time vlc vlc-plugin-qt pulseaudio pulseaudio-utils jq curl xvfb xdotool x11-utils)
 
 install_bench_packages() {
   local missing=() p

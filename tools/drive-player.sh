@@ -34,9 +34,10 @@
 #                          entry FILE (gio launch), and wait for its main window;
 #                          prints the player's pid. It is not our child: its exit
 #                          status cannot be known, so close only waits for its end
-#   launch-hiding DIR EXECUTABLE
-#                          the same, with DIR covered by an empty folder for the
-#                          player alone (a private mount namespace: root only)
+#   launch-hiding PATH EXECUTABLE
+#                          the same, with PATH covered by an empty folder (or an
+#                          empty file) for the player alone (a private mount
+#                          namespace: root only)
 #   launch-again EXECUTABLE SECONDS
 #                          start the player a second time while the first runs;
 #                          fails unless it ends with status 0 within SECONDS
@@ -322,7 +323,7 @@ step_blur() {
   ! main_window_active || fail "the main window is still active"
 }
 
-step_launch() { # [hidden dir] executable
+step_launch() { # [hidden folder or file] executable
   local hide="" executable
   if [ $# -eq 2 ]; then
     hide="$1"
@@ -337,9 +338,16 @@ step_launch() { # [hidden dir] executable
   local -a environment=()
   [ -s "$session/player.env" ] && mapfile -t environment <"$session/player.env"
   if [ -n "$hide" ]; then
-    mkdir -p "$session/empty"
+    # A folder is covered by an empty folder, a file by an empty file.
+    local empty="$session/empty"
+    if [ -d "$hide" ]; then
+      mkdir -p "$empty"
+    else
+      empty="$session/empty-file"
+      : >"$empty"
+    fi
     command=(unshare --mount --propagation private sh -c 'mount --bind "$1" "$2" && shift 2 && exec "$@"'
-             hide "$session/empty" "$hide" "$executable")
+             hide "$empty" "$hide" "$executable")
   fi
   # Its own process group, so that kill and end reach everything it started;
   # the wrapper keeps the exit status, 128 + signal after a crash.

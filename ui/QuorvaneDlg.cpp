@@ -1,5 +1,6 @@
 #include "ui/QuorvaneDlg.h"
 
+#include "platform/ProcessMemory.h"
 #include "platform/Resources.h"
 #include "ui/AboutDlg.h"
 #include "ui/ResourceIds.h"
@@ -158,9 +159,12 @@ void CQuorvaneDlg::OnPaint()
 // Out of the way of the window's first picture: the desktop's media controls,
 // which ask the window for its state as they go on the bus. The engine is
 // made at the first play: a player waiting for its opening hour holds none.
+// What the start decoded and freed goes back then: the window may stay idle
+// for hours.
 LRESULT CQuorvaneDlg::OnWindowPainted(WPARAM, LPARAM)
 {
     PublishMediaControls();
+    SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(-1), static_cast<SIZE_T>(-1));
     return 0;
 }
 

@@ -386,36 +386,48 @@ TEST_F(EndToEndTest, PlaysNextPreviousStopRefusesAWrongPasswordAndRemembersOverA
     EXPECT_EQ(Stored("Selected Item"), "1");
 }
 
-// The engine's plug-ins gone (a broken installation): the player still opens,
-// play ends in the error box, and the player closes normally.
-TEST_F(EndToEndTest, WithoutTheEnginePluginsPlayShowsTheErrorBoxAndNothingCrashes)
+// A broken installation: the engine's plug-ins gone, or curl, which the player
+// opens at the first play. The player still opens, play ends in the error box
+// (no engine; no connection), and the player closes normally.
+TEST_F(EndToEndTest, WithoutTheEnginePluginsOrCurlPlayShowsTheErrorBoxAndNothingCrashes)
 {
-    const std::string libdir = RunCommand({"pkg-config", "--variable=libdir", "libvlc"}).output;
-    const std::string plugins = libdir.substr(0, libdir.find('\n')) + "/vlc/plugins";
-    ASSERT_TRUE(std::filesystem::is_directory(plugins)) << plugins;
+    const auto libdir = [](const char* package) {
+        const std::string output = RunCommand({"pkg-config", "--variable=libdir", package}).output;
+        return output.substr(0, output.find('\n'));
+    };
+    const struct {
+        const char* what;
+        std::string hidden;
+    } cases[] = {{"no-plugins", libdir("libvlc") + "/vlc/plugins"},
+                 {"no-curl", libdir("libcurl") + "/" + QUORVANE_CURL_SONAME}};
     const int status = RunCommand({"unshare", "--mount", "--propagation", "private", "true"}).status;
     if (geteuid() != 0 || status != 0)
-        GTEST_SKIP() << "covering the plug-in folder needs a private mount namespace (root)";
+        GTEST_SKIP() << "covering a part of the installation needs a private mount namespace (root)";
 
-    const size_t logMark = AccessLogMark(*g_server);
-    ASSERT_TRUE(m_session.Drive({"launch-hiding", plugins, QUORVANE_EXECUTABLE}));
-    const ControlPoints at = FindControls();
-    Screenshot("11-no-plugins-opened");
-    ASSERT_TRUE(TypeInto(at.login, g_server->login()));
-    ASSERT_TRUE(TypeInto(at.password, g_server->password()));
-    for (int press = 0; press < 2; ++press) {
-        SCOPED_TRACE(press);
-        ASSERT_TRUE(Click(at.play));
-        ASSERT_TRUE(m_session.Drive({"wait-box", "20"}));
-        if (press == 0)
-            Screenshot("12-no-plugins-error-box");
-        ASSERT_TRUE(m_session.Drive({"close-box", "10", "alive"}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(std::filesystem::exists(c.hidden)) << c.hidden;
+        std::filesystem::remove(SettingsFile()); // each close writes its own
+        const size_t logMark = AccessLogMark(*g_server);
+        ASSERT_TRUE(m_session.Drive({"launch-hiding", c.hidden, QUORVANE_EXECUTABLE}));
+        const ControlPoints at = FindControls();
+        Screenshot(std::string("11-") + c.what + "-opened");
+        ASSERT_TRUE(TypeInto(at.login, g_server->login()));
+        ASSERT_TRUE(TypeInto(at.password, g_server->password()));
+        for (int press = 0; press < 2; ++press) {
+            SCOPED_TRACE(press);
+            ASSERT_TRUE(Click(at.play));
+            ASSERT_TRUE(m_session.Drive({"wait-box", "20"}));
+            if (press == 0)
+                Screenshot(std::string("12-") + c.what + "-error-box");
+            ASSERT_TRUE(m_session.Drive({"close-box", "10", "alive"}));
+        }
+        EXPECT_EQ(ListenerCount(*g_server), 0);
+        EXPECT_EQ(CountRequests(*g_server, g_server->login(), 200, "", logMark), 0)
+            << "nothing can have fetched the stream";
+        ASSERT_TRUE(m_session.Drive({"close", "30"}));
+        // The close command saved as always.
+        EXPECT_EQ(Stored("Selected Item"), "0");
+        EXPECT_EQ(Stored("Sound Value"), "100");
     }
-    EXPECT_EQ(ListenerCount(*g_server), 0);
-    EXPECT_EQ(CountRequests(*g_server, g_server->login(), 200, "", logMark), 0)
-        << "nothing can have fetched the stream";
-    ASSERT_TRUE(m_session.Drive({"close", "30"}));
-    // The close command saved as always.
-    EXPECT_EQ(Stored("Selected Item"), "0");
-    EXPECT_EQ(Stored("Sound Value"), "100");
 }

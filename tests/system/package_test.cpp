@@ -77,10 +77,11 @@ TEST_F(PackageTest, BuildsPassesLintianInstallsRunsAndRemovesCleanly)
     ASSERT_TRUE(std::filesystem::exists(deb)) << log;
 
     // The libraries the executable links come from the binary itself; the
-    // engine's plug-ins are named by hand.
+    // engine's plug-ins and curl, opened at the first play, are named by hand.
     const std::string depends = Output({"dpkg-deb", "-f", deb, "Depends"}, &status);
     ASSERT_EQ(status, 0);
-    for (const char* needed : {"vlc-plugin-base", "libvlc5", "libqt6widgets6", "libqt6dbus6", "libsodium23", "libc6"})
+    for (const char* needed :
+         {"vlc-plugin-base", "libvlc5", "libqt6widgets6", "libqt6dbus6", "libsodium23", "libc6", "libcurl"})
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << " missing from: " << depends;
 
     const std::string contents = Output({"dpkg-deb", "-c", deb}, &status);
