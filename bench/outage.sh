@@ -19,7 +19,8 @@
 #   the subscriber's own relay killed under the player built with relays (the
 #   tests' quorvane_with_relays, against two relays of the server): the longest
 #   gap between the engine's time changes, on a channel played for the first
-#   time and on one played before, whose cache is there to play.
+#   time and on one played before, whose cache is there to play; and the same
+#   relay frozen with SIGSTOP instead (its connection open, bringing nothing).
 #
 # Usage: bench/outage.sh            (BENCH_QUICK=1: 4 outages of 3 to 12 s;
 #                                   BENCH_PARTS="live outages clicks relays": which parts;
@@ -354,7 +355,7 @@ measure_clicks() {
 }
 part clicks && measure_clicks
 
-# --- 4. the own relay killed under the player with relays ----------------------
+# --- 4. the own relay killed or frozen under the player with relays ------------
 
 # FNV-1a of the login's bytes, as the stream engine spreads subscribers.
 login_hash() {
@@ -374,18 +375,26 @@ wait_until() { # seconds command...
   until "$@"; do [ "$(now_us)" -lt "$deadline" ] || return 1; sleep 0.2; done
 }
 
-# One run: the player plays from relay 1, which is killed; the longest gap
-# from the kill over the next RELAY_WATCH seconds, and whether the title said
-# offline meanwhile. A home that played the channel before has its cache.
-measure_relay_kill() { # name home run
-  local probe="$WORK/probe-relay-$1-$3" titles="$WORK/titles-relay-$1-$3" t_kill t_end gap moved
-  note "own relay killed, $1, run $3"
+# Relay 1's Icecast, from the pid file the server's script keeps ("pid start-time").
+relay_pid() { cut -d' ' -f1 "$SERVER_DIR/run/relay-1.pid"; }
+
+# One run: the player plays from relay 1, which is killed (or frozen with
+# SIGSTOP, how=freeze); the longest gap from then over the next RELAY_WATCH
+# seconds, and whether the title said offline meanwhile. A home that played
+# the channel before has its cache.
+measure_relay_kill() { # name home run [how]
+  local probe="$WORK/probe-relay-$1-$3" titles="$WORK/titles-relay-$1-$3" how="${4:-kill}" t_kill t_end gap moved
+  note "own relay: $how, $1, run $3"
   start_session "$2" "$probe" quorvane_with_relays || { stop_program "$SESSION_PID"; return 0; }
   wait_until 20 listens_on 127.0.0.2 "$LOGIN" || note "  not a listener of relay 1"
   watch_titles "$SESSION_WID" "$titles"
   sleep 10
   t_kill="$(now_us)"
-  bash "$ROOT/tools/demo-server.sh" stop-relay --dir "$SERVER_DIR" 1 >/dev/null
+  if [ "$how" = freeze ]; then
+    kill -STOP "$(relay_pid)"
+  else
+    bash "$ROOT/tools/demo-server.sh" stop-relay --dir "$SERVER_DIR" 1 >/dev/null
+  fi
   moved=n/a
   wait_until 20 listens_on 127.0.0.3 "$LOGIN" && moved="$(ms_between "$t_kill" "$(now_us)")"
   sleep "$RELAY_WATCH"
@@ -394,10 +403,14 @@ measure_relay_kill() { # name home run
   record "relay_$1_$3_gap_ms" "$gap"
   record "relay_$1_$3_moved_ms" "$moved"
   record "relay_$1_$3_offline_seen" "$([ "$(offline_title_between "$titles" "$t_kill" "$t_end")" -gt 0 ] && echo yes || echo no)"
-  note "  longest gap $gap ms, a listener of relay 2 $moved ms after the kill"
+  note "  longest gap $gap ms, a listener of relay 2 $moved ms after the $how"
   kill "$TITLE_WATCHER" 2>/dev/null || true
   stop_program "$SESSION_PID"
-  bash "$ROOT/tools/demo-server.sh" start-relay --dir "$SERVER_DIR" 1 >/dev/null
+  if [ "$how" = freeze ]; then
+    kill -CONT "$(relay_pid)"
+  else
+    bash "$ROOT/tools/demo-server.sh" start-relay --dir "$SERVER_DIR" 1 >/dev/null
+  fi
 }
 
 measure_relays() {
@@ -421,9 +434,10 @@ measure_relays() {
     start_session "$home" "$WORK/probe-relay-fill-$i" quorvane_with_relays && sleep 20
     stop_program "$SESSION_PID"
     measure_relay_kill again "$home" "$i"
+    measure_relay_kill frozen "$(new_home "relay-frozen-$i")" "$i" freeze
   done
   local name
-  for name in first again; do
+  for name in first again frozen; do
     record "relay_${name}_gap_all" "$(for i in $(seq 1 "$RELAY_RUNS"); do get "relay_${name}_${i}_gap_ms"; done | tr '\n' ' ')"
     record "relay_${name}_gap_median" "$(for i in $(seq 1 "$RELAY_RUNS"); do get "relay_${name}_${i}_gap_ms"; done | median)"
     record "relay_${name}_moved_median" "$(for i in $(seq 1 "$RELAY_RUNS"); do get "relay_${name}_${i}_moved_ms"; done | median)"
@@ -466,4 +480,8 @@ echo "Own relay killed (player with relays, $RELAY_RUNS runs, ${RELAY_WATCH} s w
   "$(get relay_again_gap_median) ms (all: $(get relay_again_gap_all)ms) on one played before (its cache there);" \
   "a listener of the next relay $(get relay_first_moved_median) / $(get relay_again_moved_median) ms after the kill;" \
   "the title said offline: $(get relay_first_offline)(first) $(get relay_again_offline)(played before)."
+echo "Own relay frozen with SIGSTOP (its connection open, bringing nothing; $RELAY_RUNS runs): longest gap" \
+  "median $(get relay_frozen_gap_median) ms (all: $(get relay_frozen_gap_all)ms);" \
+  "a listener of the next relay $(get relay_frozen_moved_median) ms after the freeze;" \
+  "the title said offline: $(get relay_frozen_offline)."
 echo "Load average at the end: $(cut -d' ' -f1-3 /proc/loadavg). Figures vary from run to run; none is a pass mark."

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -23,13 +24,17 @@ struct Link {
     long connectTimeoutMs = 0;
 };
 
-// One request and its answer. A probe's (no session yet) waits, paused, at
-// its first bytes of the stream until it is taken or dropped.
+// One request and its answer. A probe's body goes to the session's probe
+// until it holds an audio page; what follows waits, paused, until the probe
+// is taken or dropped.
 class Transfer {
 public:
+    enum class Role { Connection, Probe };
+
     Transfer(CURLM* multi, const StreamRequest& request, const std::string& url, const Link& link,
-             StreamSession* session, StreamClock* clock)
-        : m_multi(multi), m_easy(curl_easy_init()), m_session(session), m_clock(clock)
+             StreamSession* session, Role role, StreamClock* clock)
+        : m_multi(multi), m_easy(curl_easy_init()), m_session(role == Role::Connection ? session : nullptr),
+          m_probeOf(role == Role::Probe ? session : nullptr), m_clock(clock)
     {
         if (!m_easy)
             return;
@@ -113,9 +118,9 @@ public:
     }
 
     // A probe becomes the session's connection; what it held back comes now.
-    void Promote(StreamSession* session)
+    void Promote()
     {
-        m_session = session;
+        m_session = std::exchange(m_probeOf, nullptr);
         TellStatus();
         curl_easy_pause(m_easy, CURLPAUSE_CONT);
     }
@@ -126,8 +131,11 @@ private:
         auto* transfer = static_cast<Transfer*>(user);
         const size_t length = size * count;
         if (transfer->Status() == 200) {
-            if (!transfer->m_session)
-                return CURL_WRITEFUNC_PAUSE;
+            if (!transfer->m_session) {
+                const bool kept = transfer->m_probeOf &&
+                                  transfer->m_probeOf->ProbeReceived(reinterpret_cast<const std::uint8_t*>(data), length);
+                return kept ? length : CURL_WRITEFUNC_PAUSE;
+            }
             transfer->TellStatus();
             transfer->m_session->Received(reinterpret_cast<const std::uint8_t*>(data), length,
                                           transfer->m_clock->Now());
@@ -158,6 +166,7 @@ private:
     CURLM* m_multi;
     CURL* m_easy;
     StreamSession* m_session;
+    StreamSession* m_probeOf;
     StreamClock* m_clock;
     std::string m_answerText;
     bool m_done = false;
@@ -244,8 +253,8 @@ void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_pt
     link.scheme = hosts.Scheme();
     link.caFile = m_caFile;
     link.connectTimeoutMs = m_timings.connectTimeoutMs;
-    const auto connect = [&](const std::string& to, StreamSession* owner) {
-        return std::make_unique<Transfer>(multi, request, to, link, owner, m_clock.get());
+    const auto connect = [&](const std::string& to, Transfer::Role role) {
+        return std::make_unique<Transfer>(multi, request, to, link, &session, role, m_clock.get());
     };
 
     while (!m_stop) {
@@ -275,7 +284,7 @@ void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_pt
                     ++redirects;
                     ++redirectRequests;
                     url = next;
-                    transfer = connect(url, &session);
+                    transfer = connect(url, Transfer::Role::Connection);
                 } else {
                     session.Ended(end, now);
                 }
@@ -287,19 +296,19 @@ void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_pt
                 probe.reset(); // the connection beside it ended
             } else if (probe) {
                 const long status = probe->Status();
-                if (status == 200 && !probe->Done()) {
+                if (status == 200 && !probe->Done() && session.ProbeServes()) {
                     transfer.reset();
                     session.ProbeTaken(now);
                     url = addresses.front();
                     redirects = 0;
                     transfer = std::move(probe);
-                    transfer->Promote(&session);
-                } else if (probe->Done() || status != 0 || session.ProbeStalled(now)) {
+                    transfer->Promote();
+                } else if (probe->Done() || (status != 0 && status != 200) || session.ProbeStalled(now)) {
                     probe.reset();
                     session.ProbeFailed();
                 }
             } else if (transfer && session.WantsProbe(now)) {
-                probe = connect(addresses.front(), nullptr);
+                probe = connect(addresses.front(), Transfer::Role::Probe);
                 session.ProbeStarted(now);
                 if (!probe->Valid()) {
                     probe.reset();
@@ -310,7 +319,7 @@ void SessionThread::Run(StreamRequest request, StreamHosts hosts, std::shared_pt
             probe.reset();
             url = addresses[session.Host() % addresses.size()];
             redirects = 0;
-            transfer = connect(url, &session);
+            transfer = connect(url, Transfer::Role::Connection);
             session.Connected(now);
             if (!transfer->Valid()) {
                 transfer.reset();

@@ -178,7 +178,8 @@ void StreamSession::DropOldestPending()
 
 std::size_t StreamSession::HeldBytes() const
 {
-    return m_pendingBytes + m_tagger.CollectingBytes() + m_splitter.Pending();
+    return m_pendingBytes + m_tagger.CollectingBytes() + m_splitter.Pending() + m_probeBytes.size() +
+           m_probeTagger.CollectingBytes() + m_probeSplitter.Pending();
 }
 
 // A stream whose pages each hold seconds of sound sends them seconds apart:
@@ -188,9 +189,20 @@ Duration StreamSession::SilenceLimit() const
     return std::max(m_timings.liveSilence, m_pageInterval + m_timings.liveSilence / 2);
 }
 
+// With another host of the round still to ask, a connection that stops
+// sending is dropped just as the cache would be called, never sooner: the
+// next host's burst, not the cache, fills the silence. The last host, or the
+// only one, keeps the longer stall.
 Duration StreamSession::StallLimit() const
 {
+    if (HostLeftToTry())
+        return SilenceLimit();
     return std::max(m_timings.stallTimeout, m_pageInterval * 2);
+}
+
+bool StreamSession::HostLeftToTry() const
+{
+    return m_hostsFailed + 1 < m_hosts;
 }
 
 bool StreamSession::Stalled(TimePoint now) const
@@ -214,7 +226,7 @@ void StreamSession::Ended(End end, TimePoint now)
     if (!m_connected)
         return;
     m_connected = false;
-    m_probing = false;
+    ClearProbe();
     m_answerRefusing = m_answerRefusing && end != End::Failed;
     SetLive(false);
     // Only a connection that lasted ends an outage; a server that closes
@@ -226,8 +238,10 @@ void StreamSession::Ended(End end, TimePoint now)
     if (end != End::Refused) {
         // A round of the hosts begins at the first failure after audio.
         m_roundAllUnknown = (m_hostsFailed == 0 || m_roundAllUnknown) && end == End::LoginUnknown;
-        if (MoveToNextHost(now))
+        if (MoveToNextHost(now)) {
+            m_cacheHeldUntil = now + m_timings.nextHostGrace;
             return;
+        }
         end = (m_hosts < 2 ? end == End::LoginUnknown : m_roundAllUnknown) ? End::Refused : End::Failed;
     }
     ScheduleRetry(now, end);
@@ -259,30 +273,57 @@ bool StreamSession::WantsProbe(TimePoint now) const
 
 void StreamSession::ProbeStarted(TimePoint now)
 {
+    ClearProbe();
     m_probing = true;
     m_probeStartedAt = now;
     m_nextProbe = now + m_timings.outageSlowPace;
     ++m_requests;
 }
 
+bool StreamSession::ProbeReceived(const std::uint8_t* data, std::size_t size)
+{
+    if (!m_probing || m_probeServes)
+        return false;
+    if (m_probeBytes.size() <= kMaxPendingBytes)
+        m_probeBytes.insert(m_probeBytes.end(), data, data + size);
+    m_probeSplitter.Append(data, size);
+    OggPage page;
+    while (!m_probeServes && m_probeSplitter.Next(&page))
+        m_probeServes = m_probeTagger.Next(page).kind == PageTagger::Kind::Audio;
+    return true;
+}
+
 void StreamSession::ProbeTaken(TimePoint now)
 {
-    if (!m_probing)
+    if (!m_probing || !m_probeServes)
         return;
-    m_probing = false;
+    const std::vector<std::uint8_t> brought = std::exchange(m_probeBytes, {});
+    ClearProbe();
     m_host = 0;
     m_hostsFailed = 0;
     StartConnection(now);
+    Received(brought.data(), brought.size(), now);
 }
 
 void StreamSession::ProbeFailed()
 {
+    ClearProbe();
+}
+
+void StreamSession::ClearProbe()
+{
     m_probing = false;
+    m_probeServes = false;
+    m_probeBytes.clear();
+    m_probeBytes.shrink_to_fit();
+    m_probeSplitter.Clear();
+    m_probeTagger.Clear();
 }
 
 bool StreamSession::ProbeStalled(TimePoint now) const
 {
-    return m_probing && now - m_probeStartedAt > m_timings.firstPageTimeout;
+    return m_probing &&
+           (now - m_probeStartedAt > m_timings.firstPageTimeout || m_probeBytes.size() > kMaxPendingBytes);
 }
 
 void StreamSession::ScheduleRetry(TimePoint now, End end)
@@ -393,7 +434,7 @@ bool StreamSession::CacheWanted(TimePoint now) const
         return false;
     if (m_cacheOffered)
         return true;
-    return m_splicer.Started() && now - m_lastAudioAt > SilenceLimit();
+    return m_splicer.Started() && now - m_lastAudioAt > SilenceLimit() && now >= m_cacheHeldUntil;
 }
 
 // A server whose channel has only just begun sends little on connecting, and
@@ -524,8 +565,10 @@ StreamSession::TimePoint StreamSession::NextDeadline(TimePoint now) const
         consider(m_probeStartedAt + m_timings.firstPageTimeout + Duration(1));
     else if (m_connected && m_connectionDelivered && m_host != 0)
         consider(m_nextProbe <= now ? now + Duration(1) : m_nextProbe);
-    if (!m_onCache && !m_cacheRefused)
+    if (!m_onCache && !m_cacheRefused) {
         consider(m_lastAudioAt + SilenceLimit() + Duration(1));
+        consider(m_cacheHeldUntil);
+    }
     if (!m_leadGathered)
         consider(m_startedAt + m_timings.longestStartWait);
     if (!m_everDelivered && !m_cacheOffered)

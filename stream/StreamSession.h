@@ -12,6 +12,7 @@
 #include <string_view>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Everything one playback start decides, driven by what the connections bring
 // and by the time it is given; it never waits and never reads a clock. Pages
@@ -72,13 +73,22 @@ public:
     // another host that sends.
     bool WantsProbe(TimePoint now) const;
     void ProbeStarted(TimePoint now);
-    // The own host answered with the stream: its connection replaces the
-    // current one, which the caller ends without a word to the session.
+    // The body of the own host's answer of 200, kept until it holds a whole
+    // audio page. False once it does: the caller holds what follows until
+    // the probe is taken.
+    bool ProbeReceived(const std::uint8_t* data, std::size_t size);
+    // The own host has sent an audio page: the probe may be taken. An answer
+    // alone is not enough, as a host may answer and then send nothing.
+    bool ProbeServes() const { return m_probeServes; }
+    // The own host serves: its connection replaces the current one, which
+    // the caller ends without a word to the session, and what the probe
+    // brought is received on it.
     void ProbeTaken(TimePoint now);
     // It did not (no answer, no room, an error, a refusal): asked again at
     // the slow pace.
     void ProbeFailed();
-    // Whether the own host has kept the probe waiting for an answer too long.
+    // Whether the own host has kept the probe waiting for its first audio
+    // page too long, or sent too much without one.
     bool ProbeStalled(TimePoint now) const;
     bool Probing() const { return m_probing; }
 
@@ -117,6 +127,8 @@ private:
     void OutputPages(const std::vector<OggPage>& pages);
     StreamTimings::Duration SilenceLimit() const;
     StreamTimings::Duration StallLimit() const;
+    bool HostLeftToTry() const;
+    void ClearProbe();
     void ScheduleRetry(TimePoint now, End end);
     void StartConnection(TimePoint now);
     bool MoveToNextHost(TimePoint now);
@@ -188,4 +200,11 @@ private:
     bool m_probing = false;
     TimePoint m_probeStartedAt{};
     TimePoint m_nextProbe{};
+    // What the probe brought, and whether an audio page was among it.
+    std::vector<std::uint8_t> m_probeBytes;
+    OggPageSplitter m_probeSplitter;
+    PageTagger m_probeTagger;
+    bool m_probeServes = false;
+    // Moved to the next host: the cache waits for its first page until then.
+    TimePoint m_cacheHeldUntil{};
 };

@@ -23,6 +23,12 @@ struct StreamTimings {
     // may take firstPageTimeout.
     Duration stallTimeout{3000};
     Duration firstPageTimeout{5000};
+    // With another host of the channel still to ask, a connection that stops
+    // sending is dropped instead when the cache would be called (a healthy
+    // host's clumps never leave that long a gap), and the cache then waits
+    // this long for the next host's first audio page: the engine still holds
+    // the seconds the last host sent ahead.
+    Duration nextHostGrace{1500};
     long connectTimeoutMs = 3000;
     // A start that has had no audio by then plays the cache meanwhile.
     Duration cacheAfterSilence{2000};

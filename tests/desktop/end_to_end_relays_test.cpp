@@ -12,13 +12,16 @@
 #include "tests/support/TimeChangeProbe.h"
 
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,10 +86,13 @@ protected:
         return false;
     }
 
-    // Whether the subscriber listens on host, once, and on no other host.
-    bool ListensOnlyOn(const std::string& host) const
+    // Whether the subscriber listens on host, once, and on no other host
+    // (unasked, when named, is not asked: it would not answer).
+    bool ListensOnlyOn(const std::string& host, const std::string& unasked = {}) const
     {
         for (const std::string& each : m_hosts.Names()) {
+            if (each == unasked)
+                continue;
             const std::vector<std::string> logins = ListenersOn(*m_server, kMount, each);
             const long count = std::count(logins.begin(), logins.end(), m_login);
             if (count != (each == host ? 1 : 0))
@@ -192,6 +198,70 @@ TEST_F(RelaysEndToEndTest, TheOwnRelayGoesTheNextHostPlaysOnAndTheRelayIsTakenBa
     EXPECT_LT(Milliseconds(takeBackGap), 2000) << "the engine's time stood still when " << Host(own) << " was taken back";
     EXPECT_FALSE(m_offlineSeen) << "the title said the music came from the cache";
     EXPECT_EQ(m_player.Probe().Plays(), 1) << "playback was started again";
+    ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
+}
+
+namespace {
+
+// Relay k of the server stopped where it stands (SIGSTOP): its connections
+// stay open and bring nothing. Let go on (SIGCONT) when this ends, so that
+// the server can be stopped.
+class FrozenRelay {
+public:
+    FrozenRelay(const DemoServer& server, int k) : m_pid(RelayPid(server, k))
+    {
+        if (m_pid <= 0 || kill(m_pid, SIGSTOP) != 0)
+            throw std::runtime_error("relay " + std::to_string(k) + " cannot be stopped");
+    }
+    ~FrozenRelay() { kill(m_pid, SIGCONT); }
+    FrozenRelay(const FrozenRelay&) = delete;
+    FrozenRelay& operator=(const FrozenRelay&) = delete;
+
+private:
+    // From the pid file the server's script keeps for the relay: "pid start-time".
+    static pid_t RelayPid(const DemoServer& server, int k)
+    {
+        std::ifstream file(server.directory() + "/run/relay-" + std::to_string(k) + ".pid");
+        long pid = 0;
+        file >> pid;
+        return static_cast<pid_t>(pid);
+    }
+
+    pid_t m_pid;
+};
+
+} // namespace
+
+// The subscriber's own relay stops sending but keeps its connection open:
+// the next host is asked before the cache is needed and plays on, with no
+// stop in the engine's time and a title that never says offline.
+TEST_F(RelaysEndToEndTest, TheOwnRelayFreezesAndTheNextHostPlaysOnBeforeTheCacheIsNeeded)
+{
+    const std::size_t own = 1;
+    StartServer(own);
+    if (HasFatalFailure())
+        return;
+    const std::string next = m_hosts.Order(m_login)[1];
+    LaunchAndPlay(Host(own));
+    if (HasFatalFailure())
+        return;
+
+    const WallClock::time_point broken = WallClock::now();
+    {
+        const FrozenRelay frozen(*m_server, static_cast<int>(own));
+        EXPECT_TRUE(Until([&] { return ListensOnlyOn(next, Host(own)); }, 20s))
+            << "not a listener of " << next << " alone";
+        const WallClock::time_point moved = WallClock::now();
+        EXPECT_TRUE(For(8s)) << "a box came up";
+        EXPECT_TRUE(ListensOnlyOn(next, Host(own)));
+        EXPECT_EQ(Title(), kLiveTitle);
+        const WallClock::duration gap = m_player.Probe().LongestGap(broken, WallClock::now());
+        std::printf("own relay frozen: longest stretch without a time change %lld ms; a listener of %s %lld ms after\n",
+                    Milliseconds(gap), next.c_str(), Milliseconds(moved - broken));
+        EXPECT_LT(Milliseconds(gap), 2000) << "the engine's time stood still when " << Host(own) << " froze";
+        EXPECT_FALSE(m_offlineSeen) << "the cache played with another host there";
+        EXPECT_EQ(m_player.Probe().Plays(), 1) << "playback was started again";
+    }
     ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
 }
 

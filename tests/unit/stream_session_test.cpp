@@ -11,8 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -184,18 +186,16 @@ struct Rig {
             else
                 session->Ended(EndOf(status), now);
         }
-        if (open && session->WantsProbe(now)) {
+        if (open && !probing && session->WantsProbe(now)) {
             probes.push_back(now);
             session->ProbeStarted(now);
-            const long status = servers.front()->Answer(now);
-            if (status == 200) {
-                server = servers.front();
-                session->ProbeTaken(now);
-                session->Answered(status);
-            } else {
+            probing = servers.front()->Answer(now) == 200;
+            if (!probing)
                 session->ProbeFailed();
-            }
         }
+        probing = probing && session->Probing();
+        if (probing)
+            StepProbe();
         if (open) {
             bool closed = false;
             const OggBytes bytes = server->Bytes(now, &closed);
@@ -209,6 +209,29 @@ struct Rig {
         if (engineReads)
             Drain();
         heldMost = std::max(heldMost, session->HeldBytes());
+    }
+
+    // What the own host's answer brings beside the connection; taken as
+    // soon as the session says it serves, as the session's thread does.
+    void StepProbe()
+    {
+        bool closed = false;
+        const OggBytes bytes = servers.front()->Bytes(now, &closed);
+        const bool kept = session->ProbeReceived(bytes.data(), bytes.size());
+        if (closed || (!session->ProbeServes() && session->ProbeStalled(now))) {
+            probing = false;
+            session->ProbeFailed();
+            return;
+        }
+        if (!session->ProbeServes())
+            return;
+        probing = false;
+        probesTaken.push_back(now);
+        server = servers.front();
+        session->ProbeTaken(now);
+        session->Answered(200);
+        if (!kept)
+            session->Received(bytes.data(), bytes.size(), now);
     }
 
     void Run(Duration span, Duration step = 50ms)
@@ -246,10 +269,12 @@ struct Rig {
     std::shared_ptr<PageCache> cache;
     std::optional<StreamSession> session;
     bool open = false;
+    bool probing = false;
     bool engineReads = true;
     std::vector<TimePoint> requests;
     std::vector<std::size_t> hosts; // of each request
     std::vector<TimePoint> probes;
+    std::vector<TimePoint> probesTaken;
     std::vector<std::pair<TimePoint, bool>> cacheChanges;
     int refusedForGood = 0;
     OggBytes engineBytes;
@@ -631,8 +656,8 @@ std::optional<TimePoint> FirstRequestTo(const Rig& rig, std::size_t host)
 
 // The subscriber's own host failing in any way sends the next request to the
 // next host at the same moment, without the pause between attempts: a host
-// that is gone or full costs no silence; one that stops sending is left at
-// the stall. A 401 is asked of the next host too, as a full channel that asks
+// that is gone or full costs no silence; one that stops sending is left as
+// the cache would have been called, and the next host plays instead. A 401 is asked of the next host too, as a full channel that asks
 // for a login answers so. A login turned away for what it is (in use on
 // another venue) is no host's fault: it is not taken elsewhere.
 TEST(StreamSessionTest, AFailingHostIsLeftForTheNextAtOnceAndARefusedLoginIsNot)
@@ -668,7 +693,7 @@ TEST(StreamSessionTest, AFailingHostIsLeftForTheNextAtOnceAndARefusedLoginIsNot)
         bool cacheMeanwhile;
     } cases[] = {
         {"gone in the middle of playing", &unreachable, failAt, 50ms, false},
-        {"stops sending in the middle of playing", &silent, failAt - 500ms + 3s, 600ms, true},
+        {"stops sending in the middle of playing", &silent, failAt - 500ms + 2s, 100ms, false},
         {"channel full at the start", &channelFull, start, 50ms, false},
         {"server full at the start", &serverFull, start, 50ms, false},
         {"login unknown to the own host alone", &loginRefused, start, 50ms, false},
@@ -761,6 +786,172 @@ TEST(StreamSessionTest, TheOwnHostIsAskedAgainAtTheSlowPaceAndTakenBack)
     EXPECT_TRUE(rig.session->Live());
     EXPECT_TRUE(rig.cacheChanges.empty()) << "the move back was heard";
     ExpectEveryPageOnceInOrder(rig.engineBytes, 230);
+}
+
+namespace {
+
+// A live channel whose server stops where it stands at frozenAt: its
+// connections stay open and bring nothing, new ones are let in and brought
+// nothing either.
+class FreezingChannel : public ScriptedServer {
+public:
+    FreezingChannel(TimePoint origin, Duration interval, Duration clump, TimePoint frozenAt)
+        : m_live(origin, interval, clump), m_frozenAt(frozenAt)
+    {
+    }
+
+    long Answer(TimePoint now) override { return now < m_frozenAt ? m_live.Answer(now) : 200L; }
+
+    OggBytes Bytes(TimePoint now, bool* closed) override
+    {
+        *closed = false;
+        return now < m_frozenAt ? m_live.Bytes(now, closed) : OggBytes();
+    }
+
+private:
+    LiveChannel m_live;
+    TimePoint m_frozenAt;
+};
+
+} // namespace
+
+// A host that stops sending with another host to go to is left as the cache
+// would have been called, and the cache waits for the next host, which plays
+// on with no page lost or repeated; a host that sends in clumps with gaps up
+// to the silence limit is never left. Alone, or with every host frozen, the
+// session does as it does with a single server: the cache at 2 s, the host
+// left at the stall.
+TEST(StreamSessionTest, AHostThatStopsSendingIsLeftForTheNextBeforeTheCacheIsNeeded)
+{
+    const TimePoint start = TimePoint() + 1000h;
+    const TimePoint freezeAt = start + 30s;
+    const TimePoint never = TimePoint::max();
+    // Each of a case's hosts: when it freezes, and the clumps it sends in.
+    struct HostPlan {
+        TimePoint frozenAt;
+        Duration clump;
+    };
+    const struct {
+        const char* what;
+        std::vector<HostPlan> hosts;
+        std::optional<Duration> leftAfter; // the next request, from the last page; none: never
+        std::optional<Duration> cacheAfter; // from the last page; none: never used
+        std::size_t endsOn; // the host the session is on at the end
+    } cases[] = {
+        {"own host frozen, two relays", {{freezeAt, 0ms}, {never, 0ms}, {never, 0ms}}, 2000ms, std::nullopt, 1},
+        {"own host frozen, one relay", {{freezeAt, 0ms}, {never, 0ms}}, 2000ms, std::nullopt, 1},
+        // Dropped at the stall, asked again after the outage's first pause.
+        {"own host frozen, alone", {{freezeAt, 0ms}}, 3000ms + StreamTimings().outageRetries[0], 2000ms, 0},
+        {"every host frozen", {{freezeAt, 0ms}, {freezeAt, 0ms}, {freezeAt, 0ms}}, 2000ms,
+         2000ms + StreamTimings().nextHostGrace, 0},
+        {"own host in clumps of 1.5 s", {{never, 1500ms}, {never, 0ms}, {never, 0ms}}, std::nullopt, std::nullopt, 0},
+        {"own host in clumps of 1.75 s", {{never, 1750ms}, {never, 0ms}}, std::nullopt, std::nullopt, 0},
+        {"own host in clumps of 2 s", {{never, 2000ms}, {never, 0ms}, {never, 0ms}}, std::nullopt, std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<FreezingChannel>> channels;
+        std::vector<ScriptedServer*> hosts;
+        for (const HostPlan& plan : c.hosts) {
+            // Pages of 250 ms: clumps of them, every page of a host alike.
+            channels.push_back(std::make_unique<FreezingChannel>(start - 60s, 250ms, plan.clump, plan.frozenAt));
+            hosts.push_back(channels.back().get());
+        }
+        Rig rig(hosts, StreamTimings());
+        rig.Run(45s);
+
+        // The own host's last page came just before it froze.
+        const TimePoint lastPage = freezeAt - 250ms;
+        if (!c.leftAfter) {
+            EXPECT_EQ(rig.requests.size(), 1u) << "a host that was sending was left";
+        } else {
+            ASSERT_GE(rig.requests.size(), 2u) << "the frozen host was never left";
+            // Asked at the step after the one that dropped it.
+            EXPECT_GT(Since(rig.requests[1], lastPage).count(), c.leftAfter->count()) << "left too early";
+            EXPECT_LE(Since(rig.requests[1], lastPage).count(), (*c.leftAfter + 100ms).count()) << "left too late";
+        }
+        if (!c.cacheAfter) {
+            EXPECT_TRUE(rig.cacheChanges.empty()) << "the cache played with a host sending";
+            ExpectEveryPageOnceInOrder(rig.engineBytes, 170);
+            EXPECT_TRUE(rig.session->Live());
+        } else {
+            const std::optional<TimePoint> toCache = rig.FirstChange(true);
+            ASSERT_TRUE(toCache.has_value()) << "no cache in the silence";
+            EXPECT_GT(Since(*toCache, lastPage).count(), c.cacheAfter->count()) << "the cache came too early";
+            EXPECT_LE(Since(*toCache, lastPage).count(), (*c.cacheAfter + 50ms).count()) << "the cache came too late";
+            EXPECT_FALSE(rig.FirstChange(false).has_value()) << "the cache stopped with no host sending";
+            EXPECT_GE(Since(rig.lastEngineBytesAt, *toCache), 10s) << "the cache stopped playing";
+        }
+        EXPECT_EQ(rig.session->Host(), c.endsOn);
+    }
+}
+
+// A probe of the own host is taken only once the host has sent an audio
+// page: one that answers and then sends nothing, or its chain's headers
+// alone, is dropped at the first page's time limit and the music stays on
+// the relay, asked again at the slow pace; one that answers and takes a
+// while is taken when it sends. In
+// every case no page is lost or repeated and the cache never plays.
+TEST(StreamSessionTest, TheOwnHostIsTakenBackOnlyOnceItSendsAudio)
+{
+    const TimePoint start = TimePoint() + 1000h;
+    const TimePoint backAt = start + 15s; // the own host answers again from here
+    const struct {
+        const char* what;
+        std::optional<Duration> sendsAfter; // from its answer; none: never
+        bool takenBack;
+        bool headersMeanwhile = false; // the chain's headers with the answer
+    } cases[] = {
+        {"answers and sends", 0ms, true},
+        {"answers and sends 3 s later", 3000ms, true},
+        {"answers and sends nothing", std::nullopt, false},
+        {"answers and sends the headers alone", std::nullopt, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveChannel own(start - 60s, 500ms);
+        std::optional<TimePoint> answeredAt;
+        bool headersDue = false;
+        ServerOf ownHost(
+            [&](TimePoint now) {
+                if (now < backAt)
+                    return 0L;
+                answeredAt = now;
+                headersDue = c.headersMeanwhile;
+                return own.Answer(now);
+            },
+            [&](TimePoint now, bool* closed) {
+                *closed = false;
+                if (std::exchange(headersDue, false))
+                    return BytesOf(VorbisHeaderPages(kSerial, kRate));
+                if (!answeredAt || !c.sendsAfter || now < *answeredAt + *c.sendsAfter)
+                    return OggBytes();
+                return own.Bytes(now, closed);
+            });
+        LiveChannel relay1(start - 60s, 500ms);
+        LiveChannel relay2(start - 60s, 500ms);
+        Rig rig({&ownHost, &relay1, &relay2}, StreamTimings());
+        rig.Run(90s);
+
+        ASSERT_EQ(rig.hosts, (std::vector<std::size_t>{0, 1}));
+        ASSERT_GE(rig.probes.size(), 1u);
+        if (c.takenBack) {
+            ASSERT_EQ(rig.probesTaken.size(), 1u);
+            EXPECT_EQ(Since(rig.probesTaken[0], rig.probes[0]).count(), c.sendsAfter->count());
+            EXPECT_EQ(rig.session->Host(), 0u);
+        } else {
+            EXPECT_TRUE(rig.probesTaken.empty()) << "taken with nothing sent";
+            EXPECT_EQ(rig.session->Host(), 1u);
+            EXPECT_EQ(rig.server, &relay1);
+            // Each dropped at the first page's limit and asked again at the slow pace.
+            ASSERT_EQ(rig.probes.size(), 4u);
+            for (const Duration gap : Gaps(rig.probes))
+                EXPECT_EQ(gap, StreamTimings().outageSlowPace);
+        }
+        EXPECT_TRUE(rig.session->Live());
+        EXPECT_TRUE(rig.cacheChanges.empty()) << "the cache played while a host was sending";
+        ExpectEveryPageOnceInOrder(rig.engineBytes, 170);
+    }
 }
 
 // With every host gone, each attempt asks them all in turn, the own host
