@@ -119,6 +119,16 @@ protected:
         ASSERT_EQ(Title(), kLiveTitle);
     }
 
+    // The player playing from the subscriber's own relay; the host it is to
+    // move to when that relay fails.
+    std::string PlayFromOwnRelay(std::size_t own)
+    {
+        StartServer(own);
+        if (!HasFatalFailure())
+            LaunchAndPlay(Host(own));
+        return m_hosts.Order(m_login)[1];
+    }
+
     std::string Title()
     {
         return m_player.Session().Drive({"title"})
@@ -164,11 +174,7 @@ protected:
 TEST_F(RelaysEndToEndTest, TheOwnRelayGoesTheNextHostPlaysOnAndTheRelayIsTakenBackWithoutAGap)
 {
     const std::size_t own = 1;
-    StartServer(own);
-    if (HasFatalFailure())
-        return;
-    const std::string next = m_hosts.Order(m_login)[1];
-    LaunchAndPlay(Host(own));
+    const std::string next = PlayFromOwnRelay(own);
     if (HasFatalFailure())
         return;
 
@@ -238,11 +244,7 @@ private:
 TEST_F(RelaysEndToEndTest, TheOwnRelayFreezesAndTheNextHostPlaysOnBeforeTheCacheIsNeeded)
 {
     const std::size_t own = 1;
-    StartServer(own);
-    if (HasFatalFailure())
-        return;
-    const std::string next = m_hosts.Order(m_login)[1];
-    LaunchAndPlay(Host(own));
+    const std::string next = PlayFromOwnRelay(own);
     if (HasFatalFailure())
         return;
 
