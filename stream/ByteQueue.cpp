@@ -36,7 +36,10 @@ void ByteQueue::Push(const std::vector<std::uint8_t>& bytes)
         return;
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        if (m_quit)
+        // Until the session has taken the reopening, what it pushes was cut
+        // for the stream the engine read before: the engine would meet it
+        // ahead of the headers and give up on the stream.
+        if (m_quit || m_reopened)
             return;
         m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     }

@@ -27,7 +27,7 @@ public:
     bool Empty() const;
     void Push(const std::vector<std::uint8_t>& bytes);
     // True once since the engine opened the stream anew: it must begin with
-    // the chain's headers.
+    // the chain's headers. Bytes pushed before it is taken are dropped.
     bool TakeReopened();
     // Ends every read now (0: the stream's end) and until Reset.
     void Quit();

@@ -368,6 +368,50 @@ TEST(StreamSessionTest, TheCacheStandsInOnlyForAServerThatIsGoneAndLiveReturnsAf
     }
 }
 
+// The engine opens the stream anew at a start and may again while it plays:
+// it is given the chain's headers before any audio, live or from the cache,
+// and never what the session cut for the stream it read before, which it
+// would meet ahead of the headers and give up on.
+TEST(StreamSessionTest, TheEngineOpeningTheStreamAnewIsGivenTheHeadersFirst)
+{
+    const struct {
+        const char* what;
+        bool serverDown;
+        bool staleFill; // the session fills for the old stream just after the engine opened
+    } cases[] = {
+        {"playing live", false, false},
+        {"playing from the cache", true, false},
+        {"playing live, a fill cut before the opening was seen", false, true},
+        {"playing from the cache, a fill cut before the opening was seen", true, true},
+    };
+    const std::size_t headers = VorbisHeaderPages(kSerial, kRate).size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        LiveChannel server(TimePoint() + 1000h - 60s, 500ms);
+        Rig rig(&server);
+        if (c.serverDown)
+            server.Down(rig.now + 10s, rig.now + 600s);
+        rig.Run(20s);
+        ASSERT_EQ(!rig.cacheChanges.empty() && rig.cacheChanges.back().second, c.serverDown);
+
+        void* data = nullptr;
+        std::uint64_t size = 0;
+        ASSERT_EQ(ByteQueue::OpenCallback(&rig.queue, &data, &size), 0);
+        if (c.staleFill)
+            rig.queue.Push(BytesOf({server.Page(10)}));
+        rig.engineBytes.clear();
+        rig.Run(5s);
+
+        const std::vector<OggPage> pages = PagesOf(rig.engineBytes);
+        ASSERT_GT(pages.size(), headers + 2);
+        EXPECT_TRUE(pages.front().IsFirst()) << "the engine's first page does not begin a stream";
+        for (std::size_t i = 0; i < headers; ++i)
+            EXPECT_EQ(pages[i].Granule(), 0) << "page " << i << " is not a header";
+        for (std::size_t i = headers + 1; i < pages.size(); ++i)
+            EXPECT_GT(pages[i].Granule(), pages[i - 1].Granule()) << "page " << i << " goes back";
+    }
+}
+
 // A start that cannot reach the server plays an earlier run's cache at once;
 // one whose server says nothing, after 2 s. Once the server sends, the
 // session goes over to it.
