@@ -21,6 +21,8 @@ void ByteQueue::Wake()
 std::size_t ByteQueue::Room() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (m_reopened)
+        return 0;
     return m_bytes.size() >= m_capacity ? 0 : m_capacity - m_bytes.size();
 }
 

@@ -147,6 +147,49 @@ private:
     std::string m_answerText;
 };
 
+// The rig's cache as the session sees it: what is given to duringRead runs
+// once, in the middle of the session's next read of the cache, as the engine
+// on its own thread may act at any moment.
+class CacheReadInterrupted : public ChannelCache {
+public:
+    CacheReadInterrupted(std::shared_ptr<PageCache> cache, std::function<void()>* duringRead)
+        : m_cache(std::move(cache)), m_duringRead(duringRead)
+    {
+    }
+    void Add(const OggPage& page, bool header) override { m_cache->Add(page, header); }
+    void Break() override { m_cache->Break(); }
+    bool HasAudio() const override { return m_cache->HasAudio(); }
+    std::size_t Bytes() const override { return m_cache->Bytes(); }
+    std::unique_ptr<CacheReader> ReadFromOldest() const override
+    {
+        return std::make_unique<Reader>(m_cache->ReadFromOldest(), m_duringRead);
+    }
+
+private:
+    class Reader : public CacheReader {
+    public:
+        Reader(std::unique_ptr<CacheReader> reader, std::function<void()>* duringRead)
+            : m_reader(std::move(reader)), m_duringRead(duringRead)
+        {
+        }
+        Step Next(OggPage* page, bool* jump) override
+        {
+            const Step step = m_reader->Next(page, jump);
+            if (*m_duringRead)
+                std::exchange(*m_duringRead, nullptr)();
+            return step;
+        }
+        void Load() override { m_reader->Load(); }
+
+    private:
+        std::unique_ptr<CacheReader> m_reader;
+        std::function<void()>* m_duringRead;
+    };
+
+    std::shared_ptr<PageCache> m_cache;
+    std::function<void()>* m_duringRead;
+};
+
 // The session, its engine queue and cache, and the moving clock. With several
 // servers, they are the channel's hosts in the order the session tries them.
 struct Rig {
@@ -160,7 +203,8 @@ struct Rig {
         StreamSession::Events events;
         events.cacheUseChanged = [this](bool onCache) { cacheChanges.push_back({now, onCache}); };
         events.refusedForGood = [this] { ++refusedForGood; };
-        session.emplace(cache, &queue, timings, events, servers.size());
+        session.emplace(std::make_shared<CacheReadInterrupted>(cache, &duringCacheRead), &queue, timings, events,
+                        servers.size());
         session->Begin(now);
     }
 
@@ -267,6 +311,7 @@ struct Rig {
     TimePoint now = TimePoint() + 1000h;
     ByteQueue queue;
     std::shared_ptr<PageCache> cache;
+    std::function<void()> duringCacheRead;
     std::optional<StreamSession> session;
     bool open = false;
     bool probing = false;
@@ -374,15 +419,21 @@ TEST(StreamSessionTest, TheCacheStandsInOnlyForAServerThatIsGoneAndLiveReturnsAf
 // would meet ahead of the headers and give up on.
 TEST(StreamSessionTest, TheEngineOpeningTheStreamAnewIsGivenTheHeadersFirst)
 {
+    enum class Opening {
+        BetweenSteps,
+        BeforeAFillArrives, // what the session cut for the old stream comes just after
+        DuringACacheRead,   // while the session fills from the cache
+    };
     const struct {
         const char* what;
         bool serverDown;
-        bool staleFill; // the session fills for the old stream just after the engine opened
+        Opening opening;
     } cases[] = {
-        {"playing live", false, false},
-        {"playing from the cache", true, false},
-        {"playing live, a fill cut before the opening was seen", false, true},
-        {"playing from the cache, a fill cut before the opening was seen", true, true},
+        {"playing live", false, Opening::BetweenSteps},
+        {"playing from the cache", true, Opening::BetweenSteps},
+        {"playing live, a fill cut before the opening was seen", false, Opening::BeforeAFillArrives},
+        {"playing from the cache, a fill cut before the opening was seen", true, Opening::BeforeAFillArrives},
+        {"playing from the cache, opened while the session reads it", true, Opening::DuringACacheRead},
     };
     const std::size_t headers = VorbisHeaderPages(kSerial, kRate).size();
     for (const auto& c : cases) {
@@ -394,11 +445,24 @@ TEST(StreamSessionTest, TheEngineOpeningTheStreamAnewIsGivenTheHeadersFirst)
         rig.Run(20s);
         ASSERT_EQ(!rig.cacheChanges.empty() && rig.cacheChanges.back().second, c.serverDown);
 
-        void* data = nullptr;
-        std::uint64_t size = 0;
-        ASSERT_EQ(ByteQueue::OpenCallback(&rig.queue, &data, &size), 0);
-        if (c.staleFill)
-            rig.queue.Push(BytesOf({server.Page(10)}));
+        const auto open = [&rig] {
+            void* data = nullptr;
+            std::uint64_t size = 0;
+            ByteQueue::OpenCallback(&rig.queue, &data, &size);
+        };
+        if (c.opening == Opening::DuringACacheRead) {
+            rig.duringCacheRead = open;
+            // The engine takes nothing more until it has opened.
+            rig.engineReads = false;
+            for (int step = 0; step < 100 && rig.duringCacheRead; ++step)
+                rig.Step();
+            ASSERT_FALSE(rig.duringCacheRead) << "the session never read the cache";
+            rig.engineReads = true;
+        } else {
+            open();
+            if (c.opening == Opening::BeforeAFillArrives)
+                rig.queue.Push(BytesOf({server.Page(10)}));
+        }
         rig.engineBytes.clear();
         rig.Run(5s);
 
