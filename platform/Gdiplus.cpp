@@ -2,6 +2,7 @@
 #include "platform/detail/DeviceContextQt.h"
 #include "platform/detail/GdiplusTracking.h"
 #include "platform/detail/GlobalMemoryTracking.h"
+#include "platform/detail/ScaledJpeg.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -67,11 +68,14 @@ QSize SizeIfShrinkable(IStream* stream)
 QImage Decode(IStream* stream, bool useIcm, QSize scaledSize = QSize())
 {
     QByteArray data = BytesOf(stream);
-    QBuffer buffer(&data);
-    QImageReader reader(&buffer);
-    if (scaledSize.isValid())
-        reader.setScaledSize(scaledSize);
-    QImage image = reader.read();
+    QImage image = scaledSize.isValid() ? DecodeProgressiveJpegAt(data, scaledSize) : QImage();
+    if (image.isNull()) {
+        QBuffer buffer(&data);
+        QImageReader reader(&buffer);
+        if (scaledSize.isValid())
+            reader.setScaledSize(scaledSize);
+        image = reader.read();
+    }
     if (useIcm && !image.isNull() && image.colorSpace().isValid())
         image.convertToColorSpace(QColorSpace::SRgb);
     g_decodedPixels += static_cast<long long>(image.width()) * image.height();
