@@ -1,8 +1,12 @@
 #include "platform/detail/ScaledJpeg.h"
 
+#include <array>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <jpeglib.h>
+#include <utility>
+#include <vector>
 
 namespace platform::detail {
 namespace {
@@ -12,6 +16,114 @@ constexpr int kZigzag[8][8] = {
     {0, 1, 5, 6, 14, 15, 27, 28},     {2, 4, 7, 13, 16, 26, 29, 42},   {3, 8, 12, 17, 25, 30, 41, 43},
     {9, 11, 18, 24, 31, 40, 44, 53},  {10, 19, 23, 32, 39, 45, 52, 54}, {20, 22, 33, 38, 46, 51, 55, 60},
     {21, 34, 37, 47, 50, 56, 59, 61}, {35, 36, 48, 49, 57, 58, 62, 63}};
+
+// By component id, the coefficients needed, one bit per place in scan order.
+using Bands = std::array<std::uint64_t, 256>;
+
+struct Needed {
+    int denominator = 1;
+    Bands byComponent{};
+};
+
+std::uint64_t Band(int from, int to)
+{
+    std::uint64_t band = 0;
+    for (int k = from; k <= to && k < 64; ++k)
+        band |= std::uint64_t(1) << k;
+    return band;
+}
+
+struct Scan {
+    qsizetype from = 0; // its marker
+    qsizetype to = 0;   // the marker after its data
+    std::vector<int> components;
+    std::uint64_t band = 0;
+};
+
+// The bytes with the scans left out that touch no coefficient needed: nothing
+// that is read changes, and most of a progressive file is never decoded. A
+// scan that is kept needs every earlier scan of the coefficients it refines,
+// so needed bands grow to the whole of each kept scan's. Anything unexpected
+// gives the bytes back as they are, for the decoder to judge.
+QByteArray WithoutScansNotNeeded(const QByteArray& bytes, Bands needed)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    const qsizetype size = bytes.size();
+    std::vector<Scan> scans;
+    std::vector<std::pair<qsizetype, qsizetype>> pieces; // kept as they are; a scan is {-index - 1, 0}
+    if (size < 4 || data[0] != 0xff || data[1] != 0xd8)
+        return bytes;
+    pieces.push_back({0, 2});
+    qsizetype at = 2;
+    for (;;) {
+        while (at + 1 < size && data[at] == 0xff && data[at + 1] == 0xff)
+            ++at; // fill bytes before a marker
+        if (at + 2 > size || data[at] != 0xff)
+            return bytes;
+        const int marker = data[at + 1];
+        if (marker == 0xd9) {
+            pieces.push_back({at, at + 2});
+            break;
+        }
+        if (at + 4 > size)
+            return bytes;
+        const qsizetype end = at + 2 + ((data[at + 2] << 8) | data[at + 3]);
+        if (end > size || end < at + 4)
+            return bytes;
+        if (marker != 0xda) {
+            pieces.push_back({at, end});
+            at = end;
+            continue;
+        }
+        Scan scan;
+        scan.from = at;
+        const int count = at + 5 <= end ? data[at + 4] : 0;
+        if (count < 1 || at + 5 + 2 * count + 3 > end)
+            return bytes;
+        for (int i = 0; i < count; ++i)
+            scan.components.push_back(data[at + 5 + 2 * i]);
+        scan.band = Band(data[at + 5 + 2 * count], data[at + 6 + 2 * count]);
+        // The scan's data runs to the next marker other than a restart.
+        qsizetype next = end;
+        while (next + 1 < size &&
+               !(data[next] == 0xff && data[next + 1] != 0 && (data[next + 1] < 0xd0 || data[next + 1] > 0xd7)))
+            ++next;
+        if (next + 1 >= size)
+            return bytes; // cut short: left whole, as the decoder would see it
+        scan.to = next;
+        scans.push_back(scan);
+        pieces.push_back({-static_cast<qsizetype>(scans.size()), 0});
+        at = next;
+    }
+    const auto touches = [&](const Scan& scan) {
+        for (int component : scan.components)
+            if (needed[component] & scan.band)
+                return true;
+        return false;
+    };
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const Scan& scan : scans)
+            if (touches(scan))
+                for (int component : scan.components)
+                    if ((needed[component] | scan.band) != needed[component]) {
+                        needed[component] |= scan.band;
+                        grew = true;
+                    }
+    }
+    QByteArray kept;
+    kept.reserve(size);
+    for (const auto& [from, to] : pieces) {
+        if (from >= 0) {
+            kept.append(bytes.constData() + from, to - from);
+            continue;
+        }
+        const Scan& scan = scans[static_cast<std::size_t>(-from - 1)];
+        if (touches(scan))
+            kept.append(bytes.constData() + scan.from, scan.to - scan.from);
+    }
+    return kept;
+}
 
 struct Failure {
     jpeg_error_mgr manager;
@@ -59,8 +171,10 @@ bool HasColourProfile(const jpeg_decompress_struct& info)
     return false;
 }
 
-// Apart from the caller so that nothing with a destructor lives across the jump.
-bool Decode(jpeg_decompress_struct* info, Failure* failure, const QByteArray& bytes, QSize target, QImage* image)
+// The coefficients each component's transform uses at the chosen scale, by
+// component id; false when the picture is not one this reads.
+bool NeededCoefficients(jpeg_decompress_struct* info, Failure* failure, const QByteArray& bytes, QSize target,
+                        Needed* needed)
 {
     if (setjmp(failure->jump))
         return false;
@@ -71,8 +185,30 @@ bool Decode(jpeg_decompress_struct* info, Failure* failure, const QByteArray& by
         info->num_components != 3 || info->jpeg_color_space != JCS_YCbCr || HasColourProfile(*info))
         return false;
     const QSize natural(static_cast<int>(info->image_width), static_cast<int>(info->image_height));
-    const int denominator = Denominator(natural, target);
-    if (denominator == 1)
+    needed->denominator = Denominator(natural, target);
+    if (needed->denominator == 1)
+        return false;
+    info->scale_num = 1;
+    info->scale_denom = static_cast<unsigned int>(needed->denominator);
+    jpeg_calc_output_dimensions(info);
+    for (int c = 0; c < info->num_components; ++c) {
+        const jpeg_component_info& component = info->comp_info[c];
+        std::uint64_t& band = needed->byComponent[component.component_id & 0xff];
+        for (int v = 0; v < component.DCT_scaled_size; ++v)
+            for (int u = 0; u < component.DCT_scaled_size; ++u)
+                band |= std::uint64_t(1) << kZigzag[v][u];
+    }
+    return true;
+}
+
+// Apart from the caller so that nothing with a destructor lives across the jump.
+bool Decode(jpeg_decompress_struct* info, Failure* failure, const QByteArray& bytes, int denominator, QImage* image)
+{
+    if (setjmp(failure->jump))
+        return false;
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    if (jpeg_read_header(info, TRUE) != JPEG_HEADER_OK)
         return false;
     info->scale_num = 1;
     info->scale_denom = static_cast<unsigned int>(denominator);
@@ -117,8 +253,13 @@ QImage DecodeProgressiveJpegAt(const QByteArray& bytes, QSize target)
     failure.manager.error_exit = Fail;
     failure.manager.emit_message = Quiet;
     jpeg_create_decompress(&info);
+    Needed needed;
+    bool decoded = NeededCoefficients(&info, &failure, bytes, target, &needed);
     QImage image;
-    const bool decoded = Decode(&info, &failure, bytes, target, &image);
+    if (decoded) {
+        jpeg_abort_decompress(&info);
+        decoded = Decode(&info, &failure, WithoutScansNotNeeded(bytes, needed.byComponent), needed.denominator, &image);
+    }
     jpeg_destroy_decompress(&info);
     if (!decoded)
         return QImage();

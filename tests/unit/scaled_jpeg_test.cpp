@@ -1,4 +1,4 @@
-// A progressive JPEG drawn small reads only the scans its size needs, and
+// A progressive JPEG drawn small decodes only the scans its size needs, and
 // gives the very pixels Qt's reader gives at that size.
 #include "platform/Resources.h"
 #include "platform/detail/ScaledJpeg.h"
@@ -103,6 +103,8 @@ TEST(ScaledJpegTest, ADecodeAtAFractionGivesQtsPixelsOrLeavesThePictureToQt)
         {"a half", busy, QSize(140, 70), true},
         {"cut before its last scan, which an eighth does not need", busy.left(StartOfLastScan(busy)), QSize(37, 19),
          true},
+        {"cut inside its last scan, which an eighth does not need", busy.left(StartOfLastScan(busy) + 40),
+         QSize(37, 19), true},
         {"cut before its last scan, which a half needs", busy.left(StartOfLastScan(busy)), QSize(140, 70), false},
         {"cut short inside its first scan", busy.left(busy.size() / 8), QSize(37, 19), false},
         {"not smaller by half", busy, QSize(200, 100), false},
