@@ -1,5 +1,6 @@
 #include "platform/detail/ScaledJpeg.h"
 
+#include <algorithm>
 #include <array>
 #include <csetjmp>
 #include <cstdint>
