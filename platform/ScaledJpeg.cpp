@@ -12,11 +12,13 @@
 namespace platform::detail {
 namespace {
 
-// The coefficient index, in the order a scan carries them, of row v and column u.
-constexpr int kZigzag[8][8] = {
-    {0, 1, 5, 6, 14, 15, 27, 28},     {2, 4, 7, 13, 16, 26, 29, 42},   {3, 8, 12, 17, 25, 30, 41, 43},
-    {9, 11, 18, 24, 31, 40, 44, 53},  {10, 19, 23, 32, 39, 45, 52, 54}, {20, 22, 33, 38, 46, 51, 55, 60},
-    {21, 34, 37, 47, 50, 56, 59, 61}, {35, 36, 48, 49, 57, 58, 62, 63}};
+// The coefficients, one bit per place in scan order, that libjpeg's transform
+// of that size reads: the 1x1 reads the DC alone, but the reduced 2x2 and 4x4
+// read from all over the block, the highest frequencies included.
+std::uint64_t CoefficientsRead(int transformSize)
+{
+    return transformSize == 1 ? std::uint64_t(1) : ~std::uint64_t(0);
+}
 
 // By component id, the coefficients needed, one bit per place in scan order.
 using Bands = std::array<std::uint64_t, 256>;
@@ -42,11 +44,11 @@ struct Scan {
 };
 
 // The bytes with the scans left out that touch no coefficient needed: nothing
-// that is read changes, and most of a progressive file is never decoded. A
-// scan that is kept needs every earlier scan of the coefficients it refines,
-// so needed bands grow to the whole of each kept scan's. Anything unexpected
-// gives the bytes back as they are, for the decoder to judge.
-QByteArray WithoutScansNotNeeded(const QByteArray& bytes, Bands needed)
+// that is read changes, and most of a progressive file is never decoded. What
+// is needed is the DC alone or the whole block, so a scan kept never refines
+// one left out. Anything unexpected gives the bytes back as they are, for the
+// decoder to judge.
+QByteArray WithoutScansNotNeeded(const QByteArray& bytes, const Bands& needed)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
@@ -102,16 +104,6 @@ QByteArray WithoutScansNotNeeded(const QByteArray& bytes, Bands needed)
                 return true;
         return false;
     };
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const Scan& scan : scans)
-            if (touches(scan))
-                for (int component : scan.components)
-                    if ((needed[component] | scan.band) != needed[component]) {
-                        needed[component] |= scan.band;
-                        grew = true;
-                    }
-    }
     QByteArray kept;
     kept.reserve(size);
     for (const auto& [from, to] : pieces) {
@@ -155,11 +147,10 @@ int Denominator(QSize natural, QSize target)
 bool NeededScansRead(const jpeg_decompress_struct& info)
 {
     for (int c = 0; c < info.num_components; ++c) {
-        const int size = info.comp_info[c].DCT_scaled_size;
-        for (int v = 0; v < size; ++v)
-            for (int u = 0; u < size; ++u)
-                if (info.coef_bits[c][kZigzag[v][u]] != 0)
-                    return false;
+        const std::uint64_t read = CoefficientsRead(info.comp_info[c].DCT_scaled_size);
+        for (int k = 0; k < 64; ++k)
+            if ((read >> k & 1) && info.coef_bits[c][k] != 0)
+                return false;
     }
     return true;
 }
@@ -194,10 +185,7 @@ bool NeededCoefficients(jpeg_decompress_struct* info, Failure* failure, const QB
     jpeg_calc_output_dimensions(info);
     for (int c = 0; c < info->num_components; ++c) {
         const jpeg_component_info& component = info->comp_info[c];
-        std::uint64_t& band = needed->byComponent[component.component_id & 0xff];
-        for (int v = 0; v < component.DCT_scaled_size; ++v)
-            for (int u = 0; u < component.DCT_scaled_size; ++u)
-                band |= std::uint64_t(1) << kZigzag[v][u];
+        needed->byComponent[component.component_id & 0xff] |= CoefficientsRead(component.DCT_scaled_size);
     }
     return true;
 }

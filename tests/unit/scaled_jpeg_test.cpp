@@ -13,8 +13,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <jpeglib.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +57,58 @@ QByteArray Jpeg(const QImage& image, bool progressive)
     writer.setQuality(85);
     writer.setProgressiveScanWrite(progressive);
     return writer.write(image) ? bytes : QByteArray();
+}
+
+// One scan of a progressive script: the components by index, the band of
+// coefficients, and the bits before and after it.
+struct ScanStep {
+    std::vector<int> components;
+    int from, to, before, after;
+};
+
+// A progressive JPEG written by libjpeg with the scans given; Qt's writer
+// knows only libjpeg's usual script.
+QByteArray JpegWithScans(const QImage& image, const std::vector<ScanStep>& script, unsigned restartInterval = 0)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    std::vector<jpeg_scan_info> scans;
+    for (const ScanStep& step : script) {
+        jpeg_scan_info scan{};
+        scan.comps_in_scan = static_cast<int>(step.components.size());
+        for (std::size_t i = 0; i < step.components.size(); ++i)
+            scan.component_index[i] = step.components[i];
+        scan.Ss = step.from;
+        scan.Se = step.to;
+        scan.Ah = step.before;
+        scan.Al = step.after;
+        scans.push_back(scan);
+    }
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = static_cast<JDIMENSION>(rgb.width());
+    info.image_height = static_cast<JDIMENSION>(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 85, TRUE);
+    info.scan_info = scans.data();
+    info.num_scans = static_cast<int>(scans.size());
+    info.restart_interval = restartInterval;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), static_cast<qsizetype>(outSize));
+    std::free(out);
+    return bytes;
 }
 
 // Where the last scan's marker begins.
@@ -127,5 +182,48 @@ TEST(ScaledJpegTest, ADecodeAtAFractionGivesQtsPixelsOrLeavesThePictureToQt)
         ASSERT_EQ(image.size(), c.size);
         ASSERT_EQ(expected.size(), c.size);
         EXPECT_EQ(LargestDifference(image, expected), 0);
+    }
+}
+
+// Scans a thumbnail can do without are found by what they carry and what the
+// decoder's small transforms read, not by where libjpeg's usual script puts them.
+TEST(ScaledJpegTest, AnyScanScriptGivesQtsPixels)
+{
+    const QImage picture = Busy(301, 157);
+    const std::vector<ScanStep> dcRefinedLast = {
+        {{0}, 0, 0, 0, 1},  {{1}, 0, 0, 0, 1},  {{2}, 0, 0, 0, 1}, {{0}, 1, 63, 0, 0}, {{1}, 1, 63, 0, 0},
+        {{2}, 1, 63, 0, 0}, {{2}, 0, 0, 1, 0},  {{0}, 0, 0, 1, 0}, {{1}, 0, 0, 1, 0},
+    };
+    // The chroma's low band is whole before its high one comes.
+    const std::vector<ScanStep> fineBandsRefinedWhole = {
+        {{0, 1, 2}, 0, 0, 0, 0}, {{0}, 1, 2, 0, 1}, {{0}, 3, 9, 0, 1},  {{2}, 1, 63, 0, 0},
+        {{0}, 10, 63, 0, 1},     {{1}, 1, 5, 0, 0}, {{1}, 6, 63, 0, 0}, {{0}, 1, 63, 1, 0},
+    };
+    const std::vector<ScanStep> refinedInSteps = {
+        {{0, 1, 2}, 0, 0, 0, 2}, {{0}, 1, 9, 0, 2},      {{1}, 1, 63, 0, 1}, {{2}, 1, 63, 0, 1},
+        {{0}, 10, 63, 0, 2},     {{0, 1, 2}, 0, 0, 2, 1}, {{0}, 1, 63, 2, 1}, {{1}, 1, 63, 1, 0},
+        {{0, 1, 2}, 0, 0, 1, 0}, {{0}, 1, 63, 1, 0},     {{2}, 1, 63, 1, 0},
+    };
+    const struct {
+        const char* what;
+        std::vector<ScanStep> script;
+        unsigned restartInterval;
+    } scripts[] = {
+        {"the DC of each component in a scan of its own, refined after every AC scan", dcRefinedLast, 0},
+        {"AC in narrow bands, one refinement over the whole band", fineBandsRefinedWhole, 0},
+        {"the same with restart markers in every scan", fineBandsRefinedWhole, 2},
+        {"every coefficient refined in two steps", refinedInSteps, 0},
+    };
+    for (const auto& s : scripts) {
+        const QByteArray bytes = JpegWithScans(picture, s.script, s.restartInterval);
+        ASSERT_EQ(bytes.count(QByteArray("\xff\xda", 2)), static_cast<qsizetype>(s.script.size())) << s.what;
+        for (const QSize size : {QSize(37, 19), QSize(70, 36), QSize(140, 70)}) {
+            SCOPED_TRACE(std::string(s.what) + ", at " + std::to_string(size.width()));
+            const QImage image = DecodeProgressiveJpegAt(bytes, size);
+            ASSERT_FALSE(image.isNull());
+            const QImage expected = QtAt(bytes, size);
+            ASSERT_EQ(expected.size(), size);
+            EXPECT_EQ(LargestDifference(image, expected), 0);
+        }
     }
 }
