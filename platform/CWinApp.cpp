@@ -11,6 +11,10 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include <fontconfig/fontconfig.h>
+
+#include <thread>
+
 namespace {
 
 CWinApp*& TheApp()
@@ -121,14 +125,22 @@ int AfxWinMain(int argc, char** argv)
 {
     // Before anything can hold a secret.
     ProtectProcessMemory();
+    // Fontconfig's set-up (its configuration and font caches) is most of what
+    // the first text costs; it runs while the display is being connected, and
+    // Qt's own call finds it done, or does it itself if it comes first.
+    std::thread fontSetUp([] { FcInit(); });
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     platform::detail::RegisterWindowClasses();
     CWinApp* app = AfxGetApp();
-    if (!app)
+    if (!app) {
+        fontSetUp.join();
         return -1;
+    }
     AfxGetAppName();
-    if (app->InitInstance())
+    const bool run = app->InitInstance();
+    fontSetUp.join();
+    if (run)
         QApplication::exec();
     return app->ExitInstance();
 }

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
   libvlc-dev vlc-plugin-base libvlc-bin
-  libsodium-dev libjpeg62-turbo-dev
+  libsodium-dev libjpeg62-turbo-dev libfontconfig-dev
   libcurl4-openssl-dev
   libgtest-dev
   clang-14 libclang-rt-14-dev
