@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <utility>
@@ -36,9 +37,10 @@ struct ImageData {
 namespace {
 int g_startups = 0;
 ULONG_PTR g_nextToken = 1;
-int g_liveBitmaps = 0;
+// Pictures may be decoded and drawn beside the window thread.
+std::atomic<int> g_liveBitmaps{0};
 ShutdownRecord g_lastShutdown;
-long long g_decodedPixels = 0;
+std::atomic<long long> g_decodedPixels{0};
 
 // The stream's bytes, not copied; empty when the stream has none to give.
 QByteArray BytesOf(IStream* stream)

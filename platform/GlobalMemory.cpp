@@ -1,11 +1,13 @@
 #include "platform/GlobalMemory.h"
 #include "platform/detail/GlobalMemoryTracking.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 
-// Everything here runs on the window thread only.
+// Safe from any thread, as the toolkit's own: pictures decode beside the window thread.
 
 namespace {
 
@@ -21,8 +23,15 @@ std::unordered_map<HGLOBAL, BlockInfo>& Blocks()
     return blocks;
 }
 
+std::mutex& BlocksLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 int g_freedUnderLiveStream = 0;
 
+// Called with the blocks' lock held.
 BlockInfo* Find(HGLOBAL block)
 {
     auto it = Blocks().find(block);
@@ -33,6 +42,7 @@ class HGlobalStream final : public IStream {
 public:
     HGlobalStream(HGLOBAL block, bool deleteOnRelease) : m_block(block), m_deleteOnRelease(deleteOnRelease)
     {
+        const std::lock_guard<std::mutex> hold(BlocksLock());
         if (BlockInfo* info = Find(m_block))
             ++info->streams;
     }
@@ -43,8 +53,11 @@ public:
     {
         const DWORD left = --m_references;
         if (left == 0) {
-            if (BlockInfo* info = Find(m_block))
-                --info->streams;
+            {
+                const std::lock_guard<std::mutex> hold(BlocksLock());
+                if (BlockInfo* info = Find(m_block))
+                    --info->streams;
+            }
             if (m_deleteOnRelease)
                 GlobalFree(m_block);
             delete this;
@@ -59,7 +72,7 @@ private:
 
     HGLOBAL m_block;
     bool m_deleteOnRelease;
-    DWORD m_references = 1;
+    std::atomic<DWORD> m_references{1};
 };
 
 } // namespace
@@ -69,13 +82,16 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes)
     if (flags != GMEM_FIXED)
         return nullptr;
     HGLOBAL block = std::malloc(bytes > 0 ? bytes : 1);
-    if (block)
+    if (block) {
+        const std::lock_guard<std::mutex> hold(BlocksLock());
         Blocks()[block] = BlockInfo{bytes, 0, 0};
+    }
     return block;
 }
 
 LPVOID GlobalLock(HGLOBAL block)
 {
+    const std::lock_guard<std::mutex> hold(BlocksLock());
     BlockInfo* info = Find(block);
     if (!info)
         return nullptr;
@@ -85,6 +101,7 @@ LPVOID GlobalLock(HGLOBAL block)
 
 BOOL GlobalUnlock(HGLOBAL block)
 {
+    const std::lock_guard<std::mutex> hold(BlocksLock());
     BlockInfo* info = Find(block);
     if (!info || info->locks == 0)
         return FALSE;
@@ -93,12 +110,14 @@ BOOL GlobalUnlock(HGLOBAL block)
 
 SIZE_T GlobalSize(HGLOBAL block)
 {
+    const std::lock_guard<std::mutex> hold(BlocksLock());
     const BlockInfo* info = Find(block);
     return info ? info->size : 0;
 }
 
 HGLOBAL GlobalFree(HGLOBAL block)
 {
+    const std::lock_guard<std::mutex> hold(BlocksLock());
     auto it = Blocks().find(block);
     if (it == Blocks().end())
         return block;
@@ -114,8 +133,11 @@ HRESULT CreateStreamOnHGlobal(HGLOBAL block, BOOL deleteOnRelease, IStream** str
     if (!stream)
         return E_INVALIDARG;
     *stream = nullptr;
-    if (!Find(block))
-        return E_INVALIDARG;
+    {
+        const std::lock_guard<std::mutex> hold(BlocksLock());
+        if (!Find(block))
+            return E_INVALIDARG;
+    }
     *stream = new HGlobalStream(block, deleteOnRelease != FALSE);
     return S_OK;
 }
@@ -125,6 +147,7 @@ namespace platform::detail {
 bool StreamBytes(IStream* stream, const BYTE** data, std::size_t* size)
 {
     auto* onBlock = dynamic_cast<HGlobalStream*>(stream);
+    const std::lock_guard<std::mutex> hold(BlocksLock());
     const BlockInfo* info = onBlock ? Find(onBlock->Block()) : nullptr;
     if (!info)
         return false;
@@ -135,11 +158,13 @@ bool StreamBytes(IStream* stream, const BYTE** data, std::size_t* size)
 
 int LiveGlobalBlockCount()
 {
+    const std::lock_guard<std::mutex> hold(BlocksLock());
     return static_cast<int>(Blocks().size());
 }
 
 int BlocksFreedUnderLiveStream()
 {
+    const std::lock_guard<std::mutex> hold(BlocksLock());
     return g_freedUnderLiveStream;
 }
 

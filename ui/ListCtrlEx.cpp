@@ -3,6 +3,7 @@
 #include "player/StreamAddress.h"
 
 #include <cstdlib>
+#include <thread>
 
 namespace {
 constexpr int kTextBufferLength = 256;
@@ -42,9 +43,18 @@ void CListCtrlEx::SetChannels(const std::vector<ChannelEntry>& channels)
     for (const ChannelEntry& channel : m_channels) {
         auto* picture = new CPicture;
         picture->LoadFromResources(channel.imageId, u"JPG");
-        picture->MakeThumbnail();
         m_pictures.Add(picture);
     }
+    // Decoding the covers is most of the window's own start: a second core
+    // takes every other one.
+    const INT_PTR count = m_pictures.GetSize();
+    std::thread odd([this, count] {
+        for (INT_PTR i = 1; i < count; i += 2)
+            m_pictures[i]->MakeThumbnail();
+    });
+    for (INT_PTR i = 0; i < count; i += 2)
+        m_pictures[i]->MakeThumbnail();
+    odd.join();
 }
 
 CString CListCtrlEx::ComposeStreamAddress(int index, const CString& login, const CString& password)
