@@ -81,8 +81,8 @@ TEST_F(PackageTest, BuildsPassesLintianInstallsRunsAndRemovesCleanly)
     const std::string depends = Output({"dpkg-deb", "-f", deb, "Depends"}, &status);
     ASSERT_EQ(status, 0);
     for (const char* needed :
-         {"vlc-plugin-base", "libvlc5", "libqt6widgets6", "libqt6dbus6", "libsodium23", "libjpeg62-turbo", "libc6",
-          "libcurl"})
+         {"vlc-plugin-base", "libvlc5", "libqt6widgets6", "libqt6dbus6", "libsodium23", "libjpeg62-turbo",
+          "libfontconfig1", "libc6", "libcurl"})
         EXPECT_NE(depends.find(needed), std::string::npos) << needed << " missing from: " << depends;
 
     const std::string contents = Output({"dpkg-deb", "-c", deb}, &status);
