@@ -3,8 +3,7 @@
 #include "files/UserFolders.h"
 #include "platform/SecureMemory.h"
 #include "player/ServiceHosts.h"
-#include "stream/DiskPageCache.h"
-#include "stream/PageCache.h"
+#include "stream/SegmentCache.h"
 #include "stream/SegmentStore.h"
 #include "stream/ByteQueue.h"
 #include "stream/SessionThread.h"
@@ -340,7 +339,6 @@ SegmentStore* StreamPlayer::Store() const
         SegmentStore::Limits limits;
         limits.maxBytes = m_cacheOptions.maxBytes;
         limits.segmentBytes = m_cacheOptions.segmentBytes;
-        // A cache folder that cannot be used leaves the cache in memory.
         m_store = SegmentStore::Open(
             m_cacheOptions.folder.empty() ? UserCachePath("Quorvane") : m_cacheOptions.folder, limits);
     }
@@ -349,22 +347,18 @@ SegmentStore* StreamPlayer::Store() const
 
 std::shared_ptr<ChannelCache> StreamPlayer::CacheFor(const std::string& url)
 {
-    if (Store()) {
-        // The session before ends its segment as it goes, before any page comes here.
-        const std::string channel = SegmentStore::ChannelName(url);
-        if (m_store->OpenChannel(channel))
-            return std::make_shared<DiskPageCache>(m_store, channel);
+    // The session before ends its segment as it goes, before any page comes here.
+    const std::string channel = SegmentStore::ChannelName(url);
+    if (Store() && m_store->OpenChannel(channel))
+        return std::make_shared<SegmentCache>(m_store, channel);
+    // A cache folder that cannot be used leaves the cache in memory.
+    if (!m_memoryStore) {
+        SegmentStore::Limits limits;
+        limits.maxBytes = kMemoryCacheBytes;
+        m_memoryStore = SegmentStore::InMemory(limits);
     }
-    for (auto it = m_caches.begin(); it != m_caches.end(); ++it) {
-        if (it->first == url) {
-            m_caches.splice(m_caches.begin(), m_caches, it);
-            return m_caches.front().second;
-        }
-    }
-    m_caches.emplace_front(url, std::make_shared<PageCache>(kCacheBytesPerChannel));
-    if (m_caches.size() > kCachedChannels)
-        m_caches.pop_back();
-    return m_caches.front().second;
+    m_memoryStore->OpenChannel(channel);
+    return std::make_shared<SegmentCache>(m_memoryStore, channel);
 }
 
 bool StreamPlayer::Live() const

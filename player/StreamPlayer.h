@@ -1,11 +1,9 @@
 #pragma once
 #include <vlc/vlc.h>
 
-#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <utility>
 
 class ChannelCache;
 class SegmentStore;
@@ -86,10 +84,9 @@ public:
     void FlushCache();
 
 private:
-    // Without a cache folder, caches are kept in memory for the channels
-    // played last, the newest first.
-    static constexpr std::size_t kCachedChannels = 3;
-    static constexpr std::size_t kCacheBytesPerChannel = 24u << 20;
+    // Without a cache folder, the cache is kept in memory, all channels
+    // together under a cap of their own, the oldest first.
+    static constexpr std::size_t kMemoryCacheBytes = 64u << 20;
 
     void EndSession();
     // Wipes and drops the last address.
@@ -129,7 +126,7 @@ private:
     CacheOptions m_cacheOptions;
     mutable bool m_storeTried = false;
     mutable std::shared_ptr<SegmentStore> m_store;
-    std::list<std::pair<std::string, std::shared_ptr<ChannelCache>>> m_caches;
+    std::shared_ptr<SegmentStore> m_memoryStore; // made when first needed
     void (*m_cacheUseChanged)(bool, void*) = nullptr;
     void* m_cacheUseData = nullptr;
     void (*m_refusedForGood)(void*) = nullptr;

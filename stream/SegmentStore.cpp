@@ -1,35 +1,14 @@
 #include "stream/SegmentStore.h"
 
-#include "files/FileError.h"
 #include "stream/OggHeaderPackets.h"
+#include "stream/SegmentFiles.h"
+#include "stream/SegmentMemory.h"
+#include "stream/SegmentNames.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 
 namespace {
-
-constexpr const char* kChannelPrefix = "channel-";
-constexpr const char* kSegmentSuffix = ".ogg";
-constexpr std::size_t kHexDigits = 16;
-constexpr auto kLongestDrain = std::chrono::seconds(1);
-
-bool IsHex(const std::string& text, std::size_t from, std::size_t count)
-{
-    if (text.size() < from + count)
-        return false;
-    for (std::size_t i = from; i < from + count; ++i)
-        if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')))
-            return false;
-    return true;
-}
-
-std::string Hex(std::uint64_t value)
-{
-    char text[kHexDigits + 1];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
-    return text;
-}
 
 std::uint64_t MicrosecondsNow()
 {
@@ -38,13 +17,7 @@ std::uint64_t MicrosecondsNow()
             .count());
 }
 
-// A segment file bigger than this is no segment of ours.
-std::size_t LargestSegmentFile(const SegmentStore::Limits& limits)
-{
-    return std::max<std::size_t>(16u << 20, 4 * limits.segmentBytes);
-}
-
-// The whole pages from the start of a segment file that make a playable
+// The whole pages from the start of a segment's bytes that make a playable
 // segment: one chain's complete header pages, then its audio pages, up to the
 // first damage.
 std::vector<OggPage> PlayablePages(const std::vector<std::uint8_t>& bytes)
@@ -80,99 +53,77 @@ std::vector<OggPage> PlayablePages(const std::vector<std::uint8_t>& bytes)
 
 std::string SegmentStore::SegmentFileName(std::uint64_t segment)
 {
-    return Hex(segment) + kSegmentSuffix;
+    return SegmentNames::File(segment);
 }
 
 bool SegmentStore::ParseSegmentFileName(const std::string& name, std::uint64_t* segment)
 {
-    if (name.size() != kHexDigits + 4 || !IsHex(name, 0, kHexDigits) || name.compare(kHexDigits, 4, kSegmentSuffix) != 0)
-        return false;
-    *segment = std::stoull(name.substr(0, kHexDigits), nullptr, 16);
-    return *segment != 0;
+    return SegmentNames::ParseFile(name, segment);
 }
 
 bool SegmentStore::IsChannelName(const std::string& name)
 {
-    const std::string prefix = kChannelPrefix;
-    return name.size() == prefix.size() + kHexDigits && name.compare(0, prefix.size(), prefix) == 0 &&
-           IsHex(name, prefix.size(), kHexDigits);
+    return SegmentNames::IsChannel(name);
 }
 
 std::string SegmentStore::ChannelName(const std::string& url)
 {
-    // FNV-1a: the names need only tell the channels apart.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : url) {
-        hash ^= c;
-        hash *= 1099511628211ull;
-    }
-    return kChannelPrefix + Hex(hash);
+    return SegmentNames::Channel(url);
+}
+
+SegmentStore::SegmentStore(const Limits& limits, std::unique_ptr<SegmentStorage> storage)
+    : m_limits(limits), m_storage(std::move(storage))
+{
 }
 
 std::shared_ptr<SegmentStore> SegmentStore::Open(const std::string& path, const Limits& limits)
 {
-    if (path.empty() || limits.segmentBytes == 0)
+    if (limits.segmentBytes == 0)
         return nullptr;
-    std::shared_ptr<SegmentStore> store(new SegmentStore(limits));
-    if (store->m_top.Open(path, true))
+    std::unique_ptr<SegmentFiles> files = SegmentFiles::Open(path, limits.segmentBytes, limits.maxPendingBytes);
+    if (!files)
         return nullptr;
-    store->Scan();
-    store->m_writer = std::thread(&SegmentStore::Run, store.get());
+    return Over(std::move(files), limits);
+}
+
+std::shared_ptr<SegmentStore> SegmentStore::InMemory(const Limits& limits)
+{
+    if (limits.segmentBytes == 0)
+        return nullptr;
+    return Over(std::make_unique<SegmentMemory>(), limits);
+}
+
+std::shared_ptr<SegmentStore> SegmentStore::Over(std::unique_ptr<SegmentStorage> storage, const Limits& limits)
+{
+    std::shared_ptr<SegmentStore> store(new SegmentStore(limits, std::move(storage)));
+    store->TakeEarlier();
+    store->m_storage->Start(store.get());
     return store;
 }
 
 SegmentStore::~SegmentStore()
 {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_stopping = true;
-        // A slow disk does not hold the player's close up for long: what it
-        // has not taken by then is lost, as a cache may be.
-        m_giveUpAt = std::chrono::steady_clock::now() + kLongestDrain;
-    }
-    m_wake.notify_all();
-    if (m_writer.joinable())
-        m_writer.join();
+    // Its writer may still tell the store of what it does.
+    m_storage.reset();
 }
 
-// What earlier runs left. Only what is plainly ours is taken: our own files
-// of no use are removed, anything else is left alone and never opened.
-void SegmentStore::Scan()
+// What earlier runs left, as far as the cap keeps it.
+void SegmentStore::TakeEarlier()
 {
+    SegmentStorage::Earlier earlier = m_storage->Scan();
     std::lock_guard<std::mutex> guard(m_lock);
-    for (const CheckedFolder::Entry& entry : m_top.List()) {
-        if (entry.kind != CheckedFolder::Entry::Kind::Folder || !entry.ours || !entry.private_ ||
-            !IsChannelName(entry.name))
-            continue;
-        CheckedFolder folder;
-        if (folder.OpenChild(m_top, entry.name, false))
-            continue;
-        for (const CheckedFolder::Entry& file : folder.List()) {
-            std::uint64_t segment = 0;
-            if (!ParseSegmentFileName(file.name, &segment) || file.kind != CheckedFolder::Entry::Kind::File ||
-                !file.ours)
-                continue;
-            if (!file.private_ || file.size == 0 || file.size > LargestSegmentFile(m_limits) ||
-                m_records.count(segment)) {
-                folder.RemoveFile(file.name);
-                continue;
-            }
-            Record record;
-            record.channel = entry.name;
-            record.bytes = static_cast<std::size_t>(file.size);
-            record.audio = true; // until read
-            record.closed = true;
-            m_totalBytes += record.bytes;
-            m_records.emplace(segment, std::move(record));
-            m_lastId = std::max(m_lastId, segment);
-        }
-        m_channels.insert(entry.name);
+    m_channels = std::move(earlier.channels);
+    for (auto& [segment, found] : earlier.segments) {
+        Record record;
+        record.channel = std::move(found.channel);
+        record.bytes = found.bytes;
+        record.audio = true; // until read
+        record.closed = true;
+        m_totalBytes += record.bytes;
+        m_records.emplace(segment, std::move(record));
+        m_lastId = std::max(m_lastId, segment);
     }
     TrimLocked();
-    // Nothing is written yet: the removals can be done here.
-    for (Job& job : m_jobs)
-        Do(job);
-    m_jobs.clear();
 }
 
 bool SegmentStore::OpenChannel(const std::string& channel)
@@ -180,10 +131,7 @@ bool SegmentStore::OpenChannel(const std::string& channel)
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_channels.count(channel))
         return true;
-    if (!IsChannelName(channel))
-        return false;
-    CheckedFolder folder;
-    if (folder.OpenChild(m_top, channel, true))
+    if (!IsChannelName(channel) || !m_storage->OpenChannel(channel))
         return false;
     m_channels.insert(channel);
     return true;
@@ -194,32 +142,24 @@ std::uint64_t SegmentStore::Begin(const std::string& channel, const std::vector<
     std::size_t size = 0;
     for (const OggPage& page : headers)
         size += page.Size();
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        if (m_stopping || !m_channels.count(channel) || headers.empty() || m_pendingBytes + size > m_limits.maxPendingBytes)
-            return 0;
-        // Ids grow with time, and always grow, whatever the clock does.
-        const std::uint64_t segment = std::max(m_lastId + 1, MicrosecondsNow());
-        m_lastId = segment;
-        Record record;
-        record.channel = channel;
-        record.bytes = size;
-        record.writing = true;
-        record.checked = true;
-        record.nextSequence = static_cast<std::uint32_t>(headers.size());
-        m_records.emplace(segment, record);
-        m_totalBytes += size;
-
-        Job job{Job::Kind::Create, segment, channel, {}, 0};
-        job.bytes.reserve(size);
-        for (const OggPage& page : headers)
-            job.bytes.insert(job.bytes.end(), page.Bytes().begin(), page.Bytes().end());
-        m_pendingBytes += size;
-        m_jobs.push_back(std::move(job));
-        TrimLocked();
-        m_wake.notify_one();
-        return segment;
-    }
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_channels.count(channel) || headers.empty())
+        return 0;
+    // Ids grow with time, and always grow, whatever the clock does.
+    const std::uint64_t segment = std::max(m_lastId + 1, MicrosecondsNow());
+    if (!m_storage->Create(segment, channel, headers))
+        return 0;
+    m_lastId = segment;
+    Record record;
+    record.channel = channel;
+    record.bytes = size;
+    record.writing = true;
+    record.checked = true;
+    record.nextSequence = static_cast<std::uint32_t>(headers.size());
+    m_records.emplace(segment, record);
+    m_totalBytes += size;
+    TrimLocked();
+    return segment;
 }
 
 bool SegmentStore::Append(std::uint64_t segment, const OggPage& page)
@@ -229,22 +169,16 @@ bool SegmentStore::Append(std::uint64_t segment, const OggPage& page)
     if (found == m_records.end() || !found->second.writing)
         return false;
     Record& record = found->second;
-    if (m_stopping || m_pendingBytes + page.Size() > m_limits.maxPendingBytes) {
-        // The disk is behind: this segment ends here.
-        record.writing = false;
-        m_jobs.push_back(Job{Job::Kind::Close, segment, record.channel, {}, 0});
-        if (!record.audio)
-            DropLocked(segment);
-        m_wake.notify_one();
+    if (!m_storage->Write(segment, page, record.nextSequence)) {
+        // The storage is behind: this segment ends here.
+        EndLocked(segment, record);
         return false;
     }
+    ++record.nextSequence;
     record.bytes += page.Size();
     record.audio = true;
     m_totalBytes += page.Size();
-    m_pendingBytes += page.Size();
-    m_jobs.push_back(Job{Job::Kind::Write, segment, record.channel, page.Bytes(), record.nextSequence++});
     TrimLocked();
-    m_wake.notify_one();
     return true;
 }
 
@@ -254,13 +188,17 @@ void SegmentStore::End(std::uint64_t segment)
     const auto found = m_records.find(segment);
     if (found == m_records.end() || !found->second.writing)
         return;
-    found->second.writing = false;
-    m_jobs.push_back(Job{Job::Kind::Close, segment, found->second.channel, {}, 0});
-    // A segment that never got audio is of no use.
-    if (!found->second.audio)
-        DropLocked(segment);
+    EndLocked(segment, found->second);
     TrimLocked();
-    m_wake.notify_one();
+}
+
+void SegmentStore::EndLocked(std::uint64_t segment, Record& record)
+{
+    record.writing = false;
+    record.closed = m_storage->Close(segment);
+    // A segment that never got audio is of no use.
+    if (!record.audio)
+        DropLocked(segment);
 }
 
 void SegmentStore::DropLocked(std::uint64_t segment)
@@ -269,7 +207,7 @@ void SegmentStore::DropLocked(std::uint64_t segment)
     if (found == m_records.end())
         return;
     m_totalBytes -= found->second.bytes;
-    m_jobs.push_back(Job{Job::Kind::Remove, segment, found->second.channel, {}, 0});
+    m_storage->Remove(segment, found->second.channel);
     m_records.erase(found);
 }
 
@@ -284,6 +222,35 @@ void SegmentStore::TrimLocked()
         const std::uint64_t segment = it->first;
         ++it;
         DropLocked(segment);
+    }
+}
+
+void SegmentStore::Closed(std::uint64_t segment)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_records.find(segment);
+    if (found != m_records.end())
+        found->second.closed = true;
+}
+
+void SegmentStore::NotMade(std::uint64_t segment)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_records.find(segment);
+    if (found == m_records.end())
+        return;
+    found->second.writing = false;
+    found->second.closed = true;
+    DropLocked(segment);
+}
+
+void SegmentStore::NotWritten(std::uint64_t segment)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto found = m_records.find(segment);
+    if (found != m_records.end() && found->second.writing) {
+        found->second.writing = false;
+        found->second.closed = m_storage->Close(segment);
     }
 }
 
@@ -356,12 +323,8 @@ bool SegmentStore::Read(std::uint64_t segment, std::vector<OggPage>* pages)
             return false;
         channel = found->second.channel;
     }
-    // Through the folder held open and checked again, never a link.
-    CheckedFolder folder;
-    std::error_code error = folder.OpenChild(m_top, channel, false);
     std::vector<std::uint8_t> bytes;
-    if (!error)
-        error = folder.ReadFile(SegmentFileName(segment), FileLimits{LargestSegmentFile(m_limits), false}, bytes);
+    const SegmentStorage::Reading reading = m_storage->Read(channel, segment, &bytes);
     *pages = PlayablePages(bytes);
     std::lock_guard<std::mutex> guard(m_lock);
     const auto found = m_records.find(segment);
@@ -371,109 +334,19 @@ bool SegmentStore::Read(std::uint64_t segment, std::vector<OggPage>* pages)
     }
     if (!pages->empty())
         found->second.checked = true;
-    // A segment still written may not have reached the disk yet.
+    // A segment still written may not have reached its storage yet.
     if (pages->empty() && found->second.closed) {
-        // Ours and of no use, or gone: removed. Anything else is only forgotten.
-        if (!error || error == std::errc::no_such_file_or_directory || error == FileError::TooLarge ||
-            error == FileError::OthersMayRead) {
+        if (reading == SegmentStorage::Reading::Ours) {
             DropLocked(segment);
         } else {
             m_totalBytes -= found->second.bytes;
             m_records.erase(found);
         }
-        m_wake.notify_one();
     }
     return !pages->empty();
 }
 
 void SegmentStore::Flush()
 {
-    std::unique_lock<std::mutex> guard(m_lock);
-    m_idle.wait(guard, [this] { return m_jobs.empty() && !m_busy; });
-}
-
-void SegmentStore::Run()
-{
-    std::unique_lock<std::mutex> guard(m_lock);
-    for (;;) {
-        m_wake.wait(guard, [this] { return m_stopping || !m_jobs.empty(); });
-        if (m_jobs.empty() || (m_stopping && std::chrono::steady_clock::now() > m_giveUpAt)) {
-            if (m_stopping)
-                break;
-            continue;
-        }
-        Job job = std::move(m_jobs.front());
-        m_jobs.pop_front();
-        const std::size_t size = job.bytes.size();
-        m_busy = true;
-        guard.unlock();
-        const bool done = Do(job);
-        guard.lock();
-        m_busy = false;
-        m_pendingBytes -= std::min(m_pendingBytes, size);
-        Settle(job, done);
-        if (m_jobs.empty())
-            m_idle.notify_all();
-    }
-    m_open.clear();
-}
-
-// What a job's outcome means for its segment; under the lock.
-void SegmentStore::Settle(const Job& job, bool done)
-{
-    const auto found = m_records.find(job.segment);
-    if (found == m_records.end())
-        return;
-    Record& record = found->second;
-    if (job.kind == Job::Kind::Close) {
-        record.closed = true;
-    } else if (!done && job.kind == Job::Kind::Create) {
-        record.writing = false;
-        record.closed = true;
-        DropLocked(job.segment);
-    } else if (!done && job.kind == Job::Kind::Write && record.writing) {
-        // A full disk, say: the segment ends here.
-        record.writing = false;
-        m_jobs.push_back(Job{Job::Kind::Close, job.segment, record.channel, {}, 0});
-    }
-}
-
-// On the writer's thread, without the lock. A channel's folder is opened
-// (and checked) again for each file made or removed: only the cache folder
-// and the files being written are held open.
-bool SegmentStore::Do(Job& job)
-{
-    const std::string name = SegmentFileName(job.segment);
-    if (job.kind == Job::Kind::Remove)
-        m_open.erase(job.segment);
-    CheckedFolder folder;
-    if ((job.kind == Job::Kind::Create || job.kind == Job::Kind::Remove) && folder.OpenChild(m_top, job.channel, false))
-        return false;
-    switch (job.kind) {
-    case Job::Kind::Create: {
-        AppendingFile& file = m_open[job.segment];
-        if (!file.Create(folder, name) && !file.Append(job.bytes.data(), job.bytes.size()))
-            return true;
-        m_open.erase(job.segment);
-        return false;
-    }
-    case Job::Kind::Write: {
-        const auto found = m_open.find(job.segment);
-        if (found == m_open.end())
-            return false;
-        OggPage page(std::move(job.bytes));
-        page.SetSequence(job.firstSequence);
-        page.UpdateChecksum();
-        if (!found->second.Append(page.Bytes().data(), page.Size()))
-            return true;
-        m_open.erase(found);
-        return false;
-    }
-    case Job::Kind::Close:
-        m_open.erase(job.segment);
-        return true;
-    case Job::Kind::Remove:
-        return !folder.RemoveFile(name);
-    }
-    return false;
+    m_storage->Flush();
 }

@@ -1,42 +1,37 @@
 #pragma once
-#include "files/AppendingFile.h"
-#include "files/CheckedFolder.h"
 #include "stream/OggPage.h"
+#include "stream/SegmentStorage.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-// The stream cache on disk: under one cache folder, a folder per channel
-// holding segment files. A segment file is a plain Ogg stream that plays on
-// its own: its chain's header pages, then whole audio pages, numbered anew
-// from 0. Segments are known by an id that grows with time, which is also
-// their file name, so the oldest of all channels go first once the cap is
-// reached, this run's and earlier runs' alike. Writing happens on a thread of
-// the store's own and never makes a caller wait for the disk: what the disk
-// has not taken yet is held up to a bound, beyond which pages are dropped.
-// Every operation is safe from any thread.
-class SegmentStore {
+// The stream cache of all channels: segments that each play on their own (a
+// chain's header pages, then whole audio pages, numbered anew from 0), kept
+// in files under one cache folder or, when no folder can be used, in memory.
+// Segments are known by an id that grows with time, so the oldest of all
+// channels go first once the cap is reached, this run's and earlier runs'
+// alike. Adding never makes a caller wait for a disk. Every operation is safe
+// from any thread.
+class SegmentStore : private SegmentStorage::Listener {
 public:
     struct Limits {
         std::size_t maxBytes = 256u << 20; // all channels together
         std::size_t segmentBytes = 1u << 20;
-        std::size_t maxPendingBytes = 4u << 20; // waiting to be written
+        std::size_t maxPendingBytes = 4u << 20; // waiting to be written to disk
     };
 
-    // The store in the folder at path (made when missing); null when that
-    // folder cannot be used.
+    // The store in the folder at path (made when missing), with what earlier
+    // runs left there; null when that folder cannot be used.
     static std::shared_ptr<SegmentStore> Open(const std::string& path, const Limits& limits);
+    // The store in memory alone: it starts empty and ends with the process.
+    static std::shared_ptr<SegmentStore> InMemory(const Limits& limits);
     // Writes what is still waiting, for a second at most, then returns.
-    ~SegmentStore();
+    ~SegmentStore() override;
     SegmentStore(const SegmentStore&) = delete;
     SegmentStore& operator=(const SegmentStore&) = delete;
 
@@ -84,43 +79,29 @@ private:
         std::size_t bytes = 0;
         bool writing = false;
         bool audio = false;
-        bool closed = false; // its file is complete on disk
+        bool closed = false;  // complete in the storage
         bool checked = false; // read since it was written, or found playable
         std::uint32_t nextSequence = 0;
     };
-    struct Job {
-        enum class Kind { Create, Write, Close, Remove } kind;
-        std::uint64_t segment;
-        std::string channel;
-        std::vector<std::uint8_t> bytes; // whole pages
-        std::uint32_t firstSequence = 0; // for the pages in bytes
-    };
 
-    SegmentStore(const Limits& limits) : m_limits(limits) {}
-    void Scan();
+    SegmentStore(const Limits& limits, std::unique_ptr<SegmentStorage> storage);
+    static std::shared_ptr<SegmentStore> Over(std::unique_ptr<SegmentStorage> storage, const Limits& limits);
+    void TakeEarlier();
+    void EndLocked(std::uint64_t segment, Record& record);
     void TrimLocked();
     void DropLocked(std::uint64_t segment);
-    void Run();
-    bool Do(Job& job);
-    void Settle(const Job& job, bool done);
+
+    void Closed(std::uint64_t segment) override;
+    void NotMade(std::uint64_t segment) override;
+    void NotWritten(std::uint64_t segment) override;
 
     const Limits m_limits;
-    CheckedFolder m_top;
+    // Called under m_lock (all but Read and Flush), and calls back without it.
+    std::unique_ptr<SegmentStorage> m_storage;
 
     mutable std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::set<std::string> m_channels; // folders found usable
-    std::map<std::uint64_t, Record> m_records;                       // oldest first
+    std::set<std::string> m_channels;       // usable
+    std::map<std::uint64_t, Record> m_records; // oldest first
     std::size_t m_totalBytes = 0;
     std::uint64_t m_lastId = 0;
-    std::deque<Job> m_jobs;
-    std::size_t m_pendingBytes = 0;
-    bool m_busy = false;
-    bool m_stopping = false;
-    std::chrono::steady_clock::time_point m_giveUpAt;
-
-    // The writer's own.
-    std::map<std::uint64_t, AppendingFile> m_open;
-    std::thread m_writer;
 };

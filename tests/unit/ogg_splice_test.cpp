@@ -3,9 +3,9 @@
 #include "stream/OggPage.h"
 #include "stream/OggPageSplitter.h"
 #include "stream/OggStreamSplicer.h"
-#include "stream/PageCache.h"
 #include "stream/PageTagger.h"
 #include "stream/StreamSession.h"
+#include "tests/support/CacheInMemory.h"
 #include "tests/support/RunCommand.h"
 
 #include <algorithm>
@@ -49,6 +49,19 @@ std::vector<OggPage> Split(const Bytes& bytes, std::size_t chunk)
             pages.push_back(page);
     }
     return pages;
+}
+
+// The reader's next page, loading its segments as it asks; false when it has
+// none to give (or keeps asking for loads, which would be a fault).
+bool NextPage(CacheReader& reader, OggPage* page, bool* jump)
+{
+    for (int load = 0; load < 1000; ++load) {
+        const CacheReader::Step step = reader.Next(page, jump);
+        if (step != CacheReader::Step::NeedsLoad)
+            return step == CacheReader::Step::Page;
+        reader.Load();
+    }
+    return false;
 }
 
 // The encoder ends every page with a whole packet; a server's pages need not.
@@ -305,21 +318,21 @@ TEST_F(OggSpliceTest, SwitchesBetweenSourcesGiveOneValidStream)
 TEST_F(OggSpliceTest, CacheKeepsTheNewestSegmentsEachWithHeadersAndLoopsAsOneStream)
 {
     const std::size_t cap = 120000;
-    PageCache cache(cap, 30000);
+    const std::shared_ptr<SegmentCache> cache = CacheInMemory(cap, 30000);
     // A live stream that has not ended: all but the last page.
     const std::vector<OggPage> live(s_cut->begin(), s_cut->end() - 1);
     std::int64_t liveNewest = -1;
     PageTagger tagger;
     for (const OggPage& page : live) {
-        cache.Add(page, tagger.Next(page).kind == PageTagger::Kind::Header);
+        cache->Add(page, tagger.Next(page).kind == PageTagger::Kind::Header);
         liveNewest = std::max(liveNewest, page.Granule());
     }
-    ASSERT_TRUE(cache.HasAudio());
-    EXPECT_LE(cache.Bytes(), cap + 40000) << "the cap was not kept";
+    ASSERT_TRUE(cache->HasAudio());
+    EXPECT_LE(cache->Bytes(), cap + 40000) << "the cap was not kept";
 
     // Twice round the cache: every segment starts with headers, the newest
     // pages are there, and the loop begins again at the oldest.
-    PageCache::Cursor cursor = cache.Oldest();
+    const std::unique_ptr<CacheReader> reader = cache->ReadFromOldest();
     OggStreamSplicer splicer;
     std::vector<OggPage> out;
     std::vector<std::uint32_t> segmentStarts;
@@ -330,7 +343,7 @@ TEST_F(OggSpliceTest, CacheKeepsTheNewestSegmentsEachWithHeadersAndLoopsAsOneStr
         do {
             OggPage page;
             bool jump = false;
-            ASSERT_TRUE(cache.Next(&cursor, &page, &jump));
+            ASSERT_TRUE(NextPage(*reader, &page, &jump));
             if (jump) {
                 EXPECT_TRUE(page.IsFirst()) << "a segment without its headers";
                 segmentStarts.push_back(page.Sequence());
@@ -338,8 +351,8 @@ TEST_F(OggSpliceTest, CacheKeepsTheNewestSegmentsEachWithHeadersAndLoopsAsOneStr
             newestGranule = std::max(newestGranule, page.Granule());
             roundBytes += page.Size();
             splicer.Add(std::move(page), jump, &out);
-        } while (roundBytes < cache.Bytes());
-        EXPECT_EQ(roundBytes, cache.Bytes());
+        } while (roundBytes < cache->Bytes());
+        EXPECT_EQ(roundBytes, cache->Bytes());
 
     }
     EXPECT_GT(segmentStarts.size(), 4u);
@@ -400,7 +413,7 @@ TEST_F(OggSpliceTest, TheFirstReadWaitsOnlyWhenTheServerSentLittle)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ByteQueue queue;
-        StreamSession session(std::make_shared<PageCache>(), &queue, timings, {});
+        StreamSession session(CacheInMemory(64u << 20, 1u << 20), &queue, timings, {});
         const auto start = std::chrono::steady_clock::time_point() + std::chrono::hours(1);
         session.Begin(start);
         session.Connected(start);

@@ -3,9 +3,9 @@
 // No network, no engine: the engine is a reader that takes every byte queued.
 #include "stream/ByteQueue.h"
 #include "stream/OggPageSplitter.h"
-#include "stream/PageCache.h"
 #include "stream/RefusedAnswer.h"
 #include "stream/StreamSession.h"
+#include "tests/support/CacheInMemory.h"
 #include "tests/support/SyntheticOgg.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +152,7 @@ private:
 // on its own thread may act at any moment.
 class CacheReadInterrupted : public ChannelCache {
 public:
-    CacheReadInterrupted(std::shared_ptr<PageCache> cache, std::function<void()>* duringRead)
+    CacheReadInterrupted(std::shared_ptr<SegmentCache> cache, std::function<void()>* duringRead)
         : m_cache(std::move(cache)), m_duringRead(duringRead)
     {
     }
@@ -186,7 +186,7 @@ private:
         std::function<void()>* m_duringRead;
     };
 
-    std::shared_ptr<PageCache> m_cache;
+    std::shared_ptr<SegmentCache> m_cache;
     std::function<void()>* m_duringRead;
 };
 
@@ -198,7 +198,7 @@ struct Rig {
     }
 
     Rig(std::vector<ScriptedServer*> hosts, StreamTimings timings)
-        : servers(std::move(hosts)), server(servers.front()), cache(std::make_shared<PageCache>(1u << 20, 64u << 10))
+        : servers(std::move(hosts)), server(servers.front()), cache(CacheInMemory(1u << 20, 64u << 10))
     {
         StreamSession::Events events;
         events.cacheUseChanged = [this](bool onCache) { cacheChanges.push_back({now, onCache}); };
@@ -310,7 +310,7 @@ struct Rig {
     ScriptedServer* server;
     TimePoint now = TimePoint() + 1000h;
     ByteQueue queue;
-    std::shared_ptr<PageCache> cache;
+    std::shared_ptr<SegmentCache> cache;
     std::function<void()> duringCacheRead;
     std::optional<StreamSession> session;
     bool open = false;

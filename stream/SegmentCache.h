@@ -9,14 +9,15 @@
 
 class SegmentStore;
 
-// A channel's cache in the cache folder: its pages go to segment files as they
-// come, and only the segment being played is read back into memory.
-class DiskPageCache : public ChannelCache {
+// A channel's cache in a segment store, in files or in memory: its pages go
+// to the store's segments as they come, and a reader holds only the segment
+// it plays.
+class SegmentCache : public ChannelCache {
 public:
-    // The channel's folder must have been opened in the store.
-    DiskPageCache(std::shared_ptr<SegmentStore> store, std::string channel);
+    // The channel must have been opened in the store.
+    SegmentCache(std::shared_ptr<SegmentStore> store, std::string channel);
     // The segment being written ends.
-    ~DiskPageCache() override;
+    ~SegmentCache() override;
 
     void Add(const OggPage& page, bool header) override;
     void Break() override;

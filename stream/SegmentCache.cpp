@@ -1,4 +1,4 @@
-#include "stream/DiskPageCache.h"
+#include "stream/SegmentCache.h"
 
 #include "stream/SegmentStore.h"
 
@@ -6,11 +6,11 @@
 
 namespace {
 
-// Holds one segment in memory at a time, read from its file when the one
+// Holds one segment in memory at a time, read from the store when the one
 // before it has been played.
-class DiskCacheReader : public CacheReader {
+class SegmentCacheReader : public CacheReader {
 public:
-    DiskCacheReader(std::shared_ptr<SegmentStore> store, std::string channel)
+    SegmentCacheReader(std::shared_ptr<SegmentStore> store, std::string channel)
         : m_store(std::move(store)), m_channel(std::move(channel))
     {
     }
@@ -54,24 +54,24 @@ private:
 
 } // namespace
 
-DiskPageCache::DiskPageCache(std::shared_ptr<SegmentStore> store, std::string channel)
+SegmentCache::SegmentCache(std::shared_ptr<SegmentStore> store, std::string channel)
     : m_store(std::move(store)), m_channel(std::move(channel)), m_cutter(m_store->limits().segmentBytes)
 {
 }
 
-DiskPageCache::~DiskPageCache()
+SegmentCache::~SegmentCache()
 {
     if (m_segment)
         m_store->End(m_segment);
 }
 
-void DiskPageCache::Break()
+void SegmentCache::Break()
 {
     std::lock_guard<std::mutex> guard(m_lock);
     m_cutter.BreakSegment();
 }
 
-void DiskPageCache::Add(const OggPage& page, bool header)
+void SegmentCache::Add(const OggPage& page, bool header)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     const SegmentCutter::Step step = m_cutter.Next(page, header);
@@ -89,22 +89,22 @@ void DiskPageCache::Add(const OggPage& page, bool header)
     }
 }
 
-bool DiskPageCache::HasAudio() const
+bool SegmentCache::HasAudio() const
 {
     return m_store->HasAudio(m_channel);
 }
 
-bool DiskPageCache::CheckAudio()
+bool SegmentCache::CheckAudio()
 {
     return m_store->CheckAudio(m_channel);
 }
 
-std::size_t DiskPageCache::Bytes() const
+std::size_t SegmentCache::Bytes() const
 {
     return m_store->Bytes(m_channel);
 }
 
-std::unique_ptr<CacheReader> DiskPageCache::ReadFromOldest() const
+std::unique_ptr<CacheReader> SegmentCache::ReadFromOldest() const
 {
-    return std::make_unique<DiskCacheReader>(m_store, m_channel);
+    return std::make_unique<SegmentCacheReader>(m_store, m_channel);
 }
