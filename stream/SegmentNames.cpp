@@ -54,7 +54,8 @@ std::string File(std::uint64_t segment)
 
 bool ParseFile(const std::string& name, std::uint64_t* segment)
 {
-    if (name.size() != kHexDigits + 4 || !IsHex(name, 0, kHexDigits) || name.compare(kHexDigits, 4, kSegmentSuffix) != 0)
+    if (name.size() != kHexDigits + 4 || !IsHex(name, 0, kHexDigits) ||
+        name.compare(kHexDigits, 4, kSegmentSuffix) != 0)
         return false;
     *segment = std::stoull(name.substr(0, kHexDigits), nullptr, 16);
     return *segment != 0;

@@ -40,8 +40,8 @@ public:
     static std::string ChannelName(const std::string& url);
     const Limits& limits() const { return m_limits; }
 
-    // Makes the channel's folder when missing and checks it; false when it
-    // cannot be used.
+    // Makes room for the channel's segments (on disk its folder, made when
+    // missing and checked); false when there can be none.
     bool OpenChannel(const std::string& channel);
 
     // A new segment of the channel beginning with the header pages; 0 when it
