@@ -2,6 +2,7 @@
 #include "platform/detail/DeviceContextQt.h"
 #include "platform/detail/GdiplusTracking.h"
 #include "platform/detail/GlobalMemoryTracking.h"
+#include "platform/detail/ImageSignature.h"
 #include "platform/detail/ScaledJpeg.h"
 
 #include <QBuffer>
@@ -16,7 +17,8 @@
 #include <cstdlib>
 #include <utility>
 
-// Decoding and drawing are Qt's. Everything here runs on the window thread only.
+// Decoding and drawing are Qt's. An object is used on one thread at a time;
+// covers are decoded and drawn beside the window thread.
 
 namespace platform::detail {
 
@@ -57,8 +59,17 @@ QByteArray BytesOf(IStream* stream)
 QSize SizeIfShrinkable(IStream* stream)
 {
     QByteArray data = BytesOf(stream);
+    const QByteArray format = FormatBySignature(data);
+    if (format == "png")
+        return QSize();
+    if (format == "jpeg") {
+        const QSize natural = JpegSize(data);
+        if (natural.isValid() && !natural.isEmpty())
+            return natural;
+    }
     QBuffer buffer(&data);
     QImageReader header(&buffer);
+    SetFormatBySignature(&header, data);
     const QSize natural = header.size();
     if (!header.supportsOption(QImageIOHandler::ScaledSize) || !natural.isValid() || natural.isEmpty())
         return QSize();
@@ -74,6 +85,7 @@ QImage Decode(IStream* stream, bool useIcm, QSize scaledSize = QSize())
     if (image.isNull()) {
         QBuffer buffer(&data);
         QImageReader reader(&buffer);
+        SetFormatBySignature(&reader, data);
         if (scaledSize.isValid())
             reader.setScaledSize(scaledSize);
         image = reader.read();

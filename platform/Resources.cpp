@@ -1,9 +1,12 @@
 #include "platform/Resources.h"
 #include "platform/detail/DeviceContextQt.h"
+#include "platform/detail/ImageSignature.h"
 #include "platform/detail/TestResources.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
 #include <QString>
 
 #include <deque>
@@ -113,7 +116,11 @@ HICON LoadIconW(HINSTANCE module, LPCWSTR name)
     HRSRC resource = FindResourceW(module, name, u"ICON");
     if (!resource)
         return nullptr;
-    const QImage image = QImage::fromData(resource->bytes);
+    QByteArray bytes = resource->bytes;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    platform::detail::SetFormatBySignature(&reader, bytes);
+    const QImage image = reader.read();
     if (image.isNull())
         return nullptr;
     return platform::detail::CreateIconFromImage(

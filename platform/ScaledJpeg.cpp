@@ -232,6 +232,35 @@ bool Decode(jpeg_decompress_struct* info, Failure* failure, const QByteArray& by
 
 } // namespace
 
+namespace {
+
+// Apart from the caller so that nothing with a destructor lives across the jump.
+bool ReadHeader(jpeg_decompress_struct* info, Failure* failure, const QByteArray& bytes)
+{
+    if (setjmp(failure->jump))
+        return false;
+    jpeg_mem_src(info, reinterpret_cast<const unsigned char*>(bytes.constData()),
+                 static_cast<unsigned long>(bytes.size()));
+    return jpeg_read_header(info, TRUE) == JPEG_HEADER_OK;
+}
+
+} // namespace
+
+QSize JpegSize(const QByteArray& bytes)
+{
+    jpeg_decompress_struct info;
+    Failure failure;
+    info.err = jpeg_std_error(&failure.manager);
+    failure.manager.error_exit = Fail;
+    failure.manager.emit_message = Quiet;
+    jpeg_create_decompress(&info);
+    QSize size;
+    if (ReadHeader(&info, &failure, bytes))
+        size = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
+    jpeg_destroy_decompress(&info);
+    return size;
+}
+
 QImage DecodeProgressiveJpegAt(const QByteArray& bytes, QSize target)
 {
     if (!target.isValid() || target.isEmpty())

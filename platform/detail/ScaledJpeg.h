@@ -13,4 +13,7 @@ namespace platform::detail {
 // cut short: the caller then decodes it the usual way.
 QImage DecodeProgressiveJpegAt(const QByteArray& bytes, QSize target);
 
+// A JPEG's size from its header; invalid when its header does not read.
+QSize JpegSize(const QByteArray& bytes);
+
 } // namespace platform::detail

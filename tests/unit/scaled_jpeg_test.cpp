@@ -227,3 +227,40 @@ TEST(ScaledJpegTest, AnyScanScriptGivesQtsPixels)
         }
     }
 }
+
+// The size a picture is made pending with, read without Qt's plug-ins.
+TEST(ScaledJpegTest, AJpegsSizeIsQtsOrInvalidWhenItsHeaderDoesNotRead)
+{
+    const QByteArray busy = Jpeg(Busy(301, 157), true);
+    ASSERT_FALSE(busy.isEmpty());
+    QByteArray png;
+    QBuffer pngBuffer(&png);
+    ASSERT_TRUE(QImageWriter(&pngBuffer, "png").write(Busy(30, 20)));
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool valid;
+    } cases[] = {
+        {"a cover", Cover(140), true},
+        {"progressive", busy, true},
+        {"baseline", Jpeg(Busy(17, 300), false), true},
+        {"grey", Jpeg(Busy(64, 48, QImage::Format_Grayscale8), true), true},
+        {"cut after its header", busy.left(StartOfLastScan(busy)), true},
+        {"cut inside its header", busy.left(100), false},
+        {"a PNG", png, false},
+        {"nothing", QByteArray(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QSize size = platform::detail::JpegSize(c.bytes);
+        if (!c.valid) {
+            EXPECT_FALSE(size.isValid());
+            continue;
+        }
+        QByteArray copy = c.bytes;
+        QBuffer buffer(&copy);
+        const QSize expected = QImageReader(&buffer, "jpeg").size();
+        ASSERT_TRUE(expected.isValid());
+        EXPECT_EQ(size, expected);
+    }
+}
