@@ -1,5 +1,7 @@
 #include "stream/StreamAddressCredentials.h"
 
+#include "stream/StreamUrl.h"
+
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
@@ -121,21 +123,11 @@ std::string PercentDecode(std::string_view text)
 AddressCredentials CredentialsFromAddress(const std::string& address)
 {
     AddressCredentials result;
-    const std::size_t scheme = address.find("://");
-    if (scheme == std::string::npos)
+    const StreamUrl parsed(address);
+    if (!parsed.HasUserInfo())
         return result;
-    const std::size_t authorityStart = scheme + 3;
-    const std::size_t authorityEnd = address.find_first_of("/?#", authorityStart);
-    const std::string_view authority = std::string_view(address).substr(
-        authorityStart, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - authorityStart);
-    const std::size_t at = authority.rfind('@');
-    if (at == std::string_view::npos)
-        return result;
-    const std::string_view userInfo = authority.substr(0, at);
-    const std::size_t colon = userInfo.find(':');
-    result.login = PercentDecode(userInfo.substr(0, colon));
-    if (colon != std::string_view::npos)
-        result.password = PercentDecode(userInfo.substr(colon + 1));
+    result.login = parsed.Login();
+    result.password = parsed.Password();
     result.present = true;
     return result;
 }

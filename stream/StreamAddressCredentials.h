@@ -16,7 +16,8 @@ std::string EncodeUserInfo(std::u16string_view text, UserInfoField field);
 // Every "%XX" escape turned back into its byte; anything else kept.
 std::string PercentDecode(std::string_view text);
 
-// Login and password carried as user information in an address, percent-decoded.
+// Login and password carried as user information in an address, percent-decoded;
+// none from an address curl cannot read.
 struct AddressCredentials {
     std::string login;
     std::string password;

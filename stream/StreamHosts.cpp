@@ -1,7 +1,6 @@
 #include "stream/StreamHosts.h"
 
-#include "stream/StreamAddressCredentials.h"
-#include "stream/StreamRequest.h"
+#include "stream/StreamUrl.h"
 
 #include <algorithm>
 #include <cctype>
@@ -94,49 +93,27 @@ bool StreamHosts::Listed(const std::string& host) const
 
 std::vector<std::string> StreamHosts::Addresses(const std::string& url, const std::string& login) const
 {
-    const AddressOrigin origin = OriginOfAddress(url);
-    if (m_names.size() < 2 || !origin.valid || origin.scheme != m_scheme || origin.host != m_names.front())
+    const StreamUrl parsed(url);
+    if (m_names.size() < 2 || !parsed.Valid() || parsed.Scheme() != m_scheme || parsed.Host() != m_names.front())
         return {url};
     std::vector<std::string> addresses;
     for (const std::string& host : Order(login))
-        addresses.push_back(host == origin.host ? url : WithStreamHost(url, host));
+        addresses.push_back(host == parsed.Host() ? url : parsed.WithHost(host));
     return addresses;
 }
 
 bool StreamHosts::RedirectAllowed(const std::string& from, const std::string& to) const
 {
-    const AddressOrigin a = OriginOfAddress(from);
-    const AddressOrigin b = OriginOfAddress(to);
-    if (!b.valid || b.scheme != m_scheme)
+    const StreamUrl a(from);
+    const StreamUrl b(to);
+    if (!b.Valid() || b.Scheme() != m_scheme)
         return false;
-    if (SameStreamOrigin(from, to))
+    if (a.SameOrigin(b))
         return true;
-    return a.valid && a.scheme == b.scheme && a.port == b.port && Listed(a.host) && Listed(b.host);
+    return a.Valid() && a.Scheme() == b.Scheme() && a.Port() == b.Port() && Listed(a.Host()) && Listed(b.Host());
 }
 
 std::string WithStreamHost(const std::string& url, const std::string& host)
 {
-    const std::size_t scheme = url.find("://");
-    if (scheme == std::string::npos)
-        return url;
-    std::size_t start = scheme + 3;
-    std::size_t end = url.find_first_of("/?#", start);
-    if (end == std::string::npos)
-        end = url.size();
-    const std::size_t at = url.rfind('@', end - 1);
-    if (at != std::string::npos && at >= start)
-        start = at + 1;
-    std::size_t hostEnd = end;
-    if (start < end && url[start] == '[') {
-        const std::size_t close = url.find(']', start);
-        hostEnd = close == std::string::npos || close > end ? end : close + 1;
-    } else {
-        const std::size_t colon = url.find(':', start);
-        if (colon != std::string::npos && colon < end)
-            hostEnd = colon;
-    }
-    std::string named = host;
-    if (named.find(':') != std::string::npos && named.front() != '[')
-        named = "[" + named + "]";
-    return url.substr(0, start) + named + url.substr(hostEnd);
+    return StreamUrl(url).WithHost(host);
 }

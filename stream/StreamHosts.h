@@ -50,5 +50,6 @@ private:
     std::string m_scheme = "http";
 };
 
-// The address with its host replaced; the rest as given.
+// The address with its host replaced, the rest as given; unchanged when curl
+// cannot read it.
 std::string WithStreamHost(const std::string& url, const std::string& host);

@@ -2,7 +2,8 @@
 #include <string>
 
 // What curl is given for a channel's address: the address without its user
-// information, and the login and password decoded from it, exactly as typed.
+// information, and the login and password decoded from it, exactly as typed;
+// an empty address when curl cannot read it.
 struct StreamRequest {
     std::string url;
     std::string login;
@@ -11,7 +12,3 @@ struct StreamRequest {
 
     static StreamRequest For(const std::string& address);
 };
-
-// Whether two addresses share scheme, host and port: a redirect is followed
-// only then, so the credentials never reach anyone else.
-bool SameStreamOrigin(const std::string& from, const std::string& to);
