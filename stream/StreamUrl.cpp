@@ -40,8 +40,9 @@ void StreamUrl::Release::operator()(Curl_URL* url) const
 
 StreamUrl::StreamUrl(const std::string& address) : m_url(curl_url()), m_text(address)
 {
-    // The same flags as the fetcher's own reading, bar its guess of a scheme.
-    m_valid = m_url && curl_url_set(m_url.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
+    // curl reads up to a NUL only; the same flags as the fetcher's own reading, bar its guess of a scheme.
+    m_valid = m_url && address.find('\0') == std::string::npos &&
+              curl_url_set(m_url.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK &&
               Read();
     if (!m_valid) {
         m_scheme.clear();

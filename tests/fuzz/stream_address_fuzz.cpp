@@ -3,6 +3,8 @@
 // address comes back out of it byte for byte.
 #include "FuzzCheck.h"
 #include "stream/StreamAddressCredentials.h"
+#include "stream/StreamRequest.h"
+#include "stream/StreamUrl.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -56,6 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (origin.valid)
         Require(!origin.host.empty() && origin.port > 0 && origin.port <= 65535 && SameOrigin(origin, origin));
     (void)PercentDecode(address);
+
+    // Cutting the user information out, or putting another host in, leaves
+    // an address curl reads alike, and one it refuses gives nothing to send.
+    const StreamUrl url(address);
+    if (url.Valid()) {
+        Require(!url.Host().empty() && url.Port() > 0 && url.Port() <= 65535 && url.SameOrigin(url));
+        const StreamUrl cut(url.WithoutUserInfo());
+        Require(cut.Valid() && !cut.HasUserInfo() && cut.SameOrigin(url));
+        const StreamUrl moved(url.WithHost("relay.example"));
+        Require(moved.Valid() && moved.Host() == "relay.example" && moved.Scheme() == url.Scheme() &&
+                moved.Port() == url.Port());
+    } else {
+        Require(!url.HasUserInfo() && StreamRequest::For(address).url.empty());
+    }
 
     // The same bytes as UTF-16 text typed into the login and password boxes.
     std::u16string text(size / 2, u'\0');

@@ -42,6 +42,8 @@ TEST(StreamUrlTest, TheOriginIsCurlsReadingOfTheText)
         EXPECT_EQ(url.Host(), c.host) << c.address;
         EXPECT_EQ(url.Port(), c.port) << c.address;
     }
+    // curl would read only what comes before the NUL.
+    EXPECT_FALSE(StreamUrl(std::string("http://h\0:p@evil/a.ogg", 23)).Valid());
     EXPECT_TRUE(StreamUrl("http://x:y@H:80/a").SameOrigin(StreamUrl("http://h/b")));
     EXPECT_TRUE(StreamUrl("http://[::1]:8000/a").SameOrigin(StreamUrl("http://u@[::1]:8000/b")));
     EXPECT_FALSE(StreamUrl("http://h:443/a").SameOrigin(StreamUrl("https://h/a")));
