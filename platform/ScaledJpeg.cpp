@@ -135,6 +135,23 @@ void Quiet(j_common_ptr info, int level)
         ++info->err->num_warnings;
 }
 
+// libjpeg's decoder, its errors a jump back to the step that met them.
+struct Decompressor {
+    jpeg_decompress_struct info;
+    Failure failure;
+
+    Decompressor()
+    {
+        info.err = jpeg_std_error(&failure.manager);
+        failure.manager.error_exit = Fail;
+        failure.manager.emit_message = Quiet;
+        jpeg_create_decompress(&info);
+    }
+    ~Decompressor() { jpeg_destroy_decompress(&info); }
+    Decompressor(const Decompressor&) = delete;
+    Decompressor& operator=(const Decompressor&) = delete;
+};
+
 // Qt's reader shrinks by the largest of 1/2, 1/4, 1/8 that keeps the target
 // size, and scales the rest of the way smoothly.
 int Denominator(QSize natural, QSize target)
@@ -248,37 +265,26 @@ bool ReadHeader(jpeg_decompress_struct* info, Failure* failure, const QByteArray
 
 QSize JpegSize(const QByteArray& bytes)
 {
-    jpeg_decompress_struct info;
-    Failure failure;
-    info.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = Fail;
-    failure.manager.emit_message = Quiet;
-    jpeg_create_decompress(&info);
-    QSize size;
-    if (ReadHeader(&info, &failure, bytes))
-        size = QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
-    jpeg_destroy_decompress(&info);
-    return size;
+    Decompressor decompressor;
+    jpeg_decompress_struct& info = decompressor.info;
+    if (!ReadHeader(&info, &decompressor.failure, bytes))
+        return QSize();
+    return QSize(static_cast<int>(info.image_width), static_cast<int>(info.image_height));
 }
 
 QImage DecodeProgressiveJpegAt(const QByteArray& bytes, QSize target)
 {
     if (!target.isValid() || target.isEmpty())
         return QImage();
-    jpeg_decompress_struct info;
-    Failure failure;
-    info.err = jpeg_std_error(&failure.manager);
-    failure.manager.error_exit = Fail;
-    failure.manager.emit_message = Quiet;
-    jpeg_create_decompress(&info);
+    Decompressor decompressor;
     Needed needed;
-    bool decoded = NeededCoefficients(&info, &failure, bytes, target, &needed);
+    bool decoded = NeededCoefficients(&decompressor.info, &decompressor.failure, bytes, target, &needed);
     QImage image;
     if (decoded) {
-        jpeg_abort_decompress(&info);
-        decoded = Decode(&info, &failure, WithoutScansNotNeeded(bytes, needed.byComponent), needed.denominator, &image);
+        jpeg_abort_decompress(&decompressor.info);
+        decoded = Decode(&decompressor.info, &decompressor.failure, WithoutScansNotNeeded(bytes, needed.byComponent),
+                         needed.denominator, &image);
     }
-    jpeg_destroy_decompress(&info);
     if (!decoded)
         return QImage();
     if (image.size() != target)
