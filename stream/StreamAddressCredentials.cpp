@@ -67,15 +67,6 @@ bool StartsEscape(std::u16string_view text, std::size_t index)
            HexValue(text[index + 2]) >= 0;
 }
 
-std::string Lowercase(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return lower;
-}
-
 } // namespace
 
 std::string EncodeUserInfo(std::u16string_view text, UserInfoField field)
@@ -130,64 +121,4 @@ AddressCredentials CredentialsFromAddress(const std::string& address)
     result.password = parsed.Password();
     result.present = true;
     return result;
-}
-
-AddressOrigin OriginOfAddress(std::string_view address)
-{
-    AddressOrigin origin;
-    const std::size_t scheme = address.find("://");
-    if (scheme == std::string_view::npos || scheme == 0)
-        return origin;
-    origin.scheme = Lowercase(address.substr(0, scheme));
-    const std::size_t authorityStart = scheme + 3;
-    const std::size_t authorityEnd = address.find_first_of("/?#", authorityStart);
-    std::string_view hostPort = address.substr(
-        authorityStart, authorityEnd == std::string_view::npos ? std::string_view::npos : authorityEnd - authorityStart);
-    const std::size_t at = hostPort.rfind('@');
-    if (at != std::string_view::npos)
-        hostPort.remove_prefix(at + 1);
-    std::string_view port;
-    if (!hostPort.empty() && hostPort.front() == '[') {
-        const std::size_t close = hostPort.find(']');
-        if (close == std::string_view::npos)
-            return origin;
-        origin.host = Lowercase(hostPort.substr(0, close + 1));
-        if (close + 1 < hostPort.size()) {
-            if (hostPort[close + 1] != ':')
-                return origin;
-            port = hostPort.substr(close + 2);
-        }
-    } else {
-        const std::size_t colon = hostPort.find(':');
-        origin.host = Lowercase(hostPort.substr(0, colon));
-        if (colon != std::string_view::npos)
-            port = hostPort.substr(colon + 1);
-    }
-    if (origin.host.empty())
-        return origin;
-    if (port.empty()) {
-        if (origin.scheme == "http")
-            origin.port = 80;
-        else if (origin.scheme == "https")
-            origin.port = 443;
-        else
-            return origin;
-    } else {
-        int value = 0;
-        for (char c : port) {
-            if (c < '0' || c > '9' || value > 65535)
-                return origin;
-            value = value * 10 + (c - '0');
-        }
-        if (value <= 0 || value > 65535)
-            return origin;
-        origin.port = value;
-    }
-    origin.valid = true;
-    return origin;
-}
-
-bool SameOrigin(const AddressOrigin& a, const AddressOrigin& b)
-{
-    return a.valid && b.valid && a.scheme == b.scheme && a.host == b.host && a.port == b.port;
 }

@@ -25,17 +25,3 @@ struct AddressCredentials {
 };
 
 AddressCredentials CredentialsFromAddress(const std::string& address);
-
-// Scheme, host and port of an address, lower-cased, the port made explicit
-// (80 for http, 443 for https); valid is false when the address has no "://"
-// or no host. Read by hand, where a browser would take the last "@" for the
-// host's start: what is fetched, and where, is judged by StreamUrl, curl's reading.
-struct AddressOrigin {
-    std::string scheme;
-    std::string host;
-    int port = 0;
-    bool valid = false;
-};
-
-AddressOrigin OriginOfAddress(std::string_view address);
-bool SameOrigin(const AddressOrigin& a, const AddressOrigin& b);

@@ -54,9 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AddressCredentials credentials = CredentialsFromAddress(address);
     if (!credentials.present)
         Require(credentials.login.empty() && credentials.password.empty());
-    const AddressOrigin origin = OriginOfAddress(address);
-    if (origin.valid)
-        Require(!origin.host.empty() && origin.port > 0 && origin.port <= 65535 && SameOrigin(origin, origin));
     (void)PercentDecode(address);
 
     // Cutting the user information out, or putting another host in, leaves
@@ -85,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const AddressCredentials carried =
         CredentialsFromAddress("http://listener:" + password + "@stream.example:8000/channel.ogg");
     Require(carried.present && carried.login == "listener" && carried.password == Utf8(text));
-    const AddressOrigin carriedOrigin = OriginOfAddress("http://" + login + ":" + password + "@stream.example:8000/");
-    Require(carriedOrigin.valid && carriedOrigin.host == "stream.example" && carriedOrigin.port == 8000);
+    const StreamUrl carriedUrl("http://" + login + ":" + password + "@stream.example:8000/");
+    Require(carriedUrl.Valid() && carriedUrl.Host() == "stream.example" && carriedUrl.Port() == 8000);
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "tests/support/LocaleGuard.h"
 #include "player/StreamAddress.h"
 #include "stream/StreamAddressCredentials.h"
+#include "stream/StreamUrl.h"
 
 #include <clocale>
 #include <gtest/gtest.h>
@@ -102,49 +103,11 @@ TEST(StreamAddress, DecoderRecoversTheTypedCredentials)
             EXPECT_EQ(credentials.login, c.expectedLogin) << composed << " in " << locale;
             EXPECT_EQ(credentials.password, c.expectedPassword) << composed << " in " << locale;
             EXPECT_NE(composed.find("@127.0.0.1:8000/pub1.ogg"), std::string::npos) << composed;
-            EXPECT_EQ(OriginOfAddress(composed).host, "127.0.0.1") << composed;
+            EXPECT_EQ(StreamUrl(composed).Host(), "127.0.0.1") << composed;
         }
     }
     std::setlocale(LC_ALL, "C");
 }
-
-TEST(StreamAddress, OriginOfAddresses)
-{
-    const struct {
-        const char* address;
-        bool valid;
-        const char* scheme;
-        const char* host;
-        int port;
-    } cases[] = {
-        {"http://a:b@127.0.0.1:8000/pub1.ogg", true, "http", "127.0.0.1", 8000},
-        {"HTTP://Host.Example/x", true, "http", "host.example", 80},
-        {"https://h/x?y", true, "https", "h", 443},
-        {"http://u:p%40q@[::1]:8080/x", true, "http", "[::1]", 8080},
-        {"http://a@b@evil:81#frag", true, "http", "evil", 81},
-        {"http://h:0/x", false, "http", "h", 0},
-        {"http://h:99999/x", false, "http", "h", 0},
-        {"http://h:8x/x", false, "http", "h", 0},
-        {"http:///x", false, "http", "", 0},
-        {"pub1.ogg", false, "", "", 0},
-        {"icyx://h/x", false, "icyx", "h", 0},
-    };
-    for (const auto& c : cases) {
-        const AddressOrigin origin = OriginOfAddress(c.address);
-        EXPECT_EQ(origin.valid, c.valid) << c.address;
-        if (!c.valid)
-            continue;
-        EXPECT_EQ(origin.scheme, c.scheme) << c.address;
-        EXPECT_EQ(origin.host, c.host) << c.address;
-        EXPECT_EQ(origin.port, c.port) << c.address;
-    }
-    EXPECT_TRUE(SameOrigin(OriginOfAddress("http://x:y@h:80/a"), OriginOfAddress("http://H/b")));
-    EXPECT_FALSE(SameOrigin(OriginOfAddress("http://h:8000/a"), OriginOfAddress("http://h:8001/a")));
-    EXPECT_FALSE(SameOrigin(OriginOfAddress("http://h:443/a"), OriginOfAddress("https://h/a")));
-    EXPECT_FALSE(SameOrigin(OriginOfAddress("http://127.0.0.1:8000/a"), OriginOfAddress("http://127.0.0.2:8000/a")));
-    EXPECT_FALSE(SameOrigin(AddressOrigin(), AddressOrigin()));
-}
-
 
 TEST(StreamAddress, EightBitFormUnderUtf8Locale)
 {

@@ -25,10 +25,16 @@ TEST(StreamUrlTest, TheOriginIsCurlsReadingOfTheText)
         {"http://[FE80::1]/a.ogg", true, "http", "[fe80::1]", 80},
         {"http://h:080/a.ogg", true, "http", "h", 80},
         {"http://h:/a.ogg", true, "http", "h", 80},
+        {"http://a:b@127.0.0.1:8000/pub1.ogg", true, "http", "127.0.0.1", 8000},
+        {"https://h/x?y", true, "https", "h", 443},
+        {"http://u:p%40q@[::1]:8080/x", true, "http", "[::1]", 8080},
         // curl refuses these, so nothing is sent to them or taken from them.
         {"http://a@b@evil:81/a.ogg", false, "", "", 0},
         {"http://h/a b.ogg", false, "", "", 0},
         {"http://h:0/a.ogg", false, "", "", 0},
+        {"http://h:99999/x", false, "", "", 0},
+        {"http://h:8x/x", false, "", "", 0},
+        {"http:///x", false, "", "", 0},
         {"icyx://h/a.ogg", false, "", "", 0},
         {"pub1.ogg", false, "", "", 0},
         {"", false, "", "", 0},
@@ -48,6 +54,7 @@ TEST(StreamUrlTest, TheOriginIsCurlsReadingOfTheText)
     EXPECT_TRUE(StreamUrl("http://[::1]:8000/a").SameOrigin(StreamUrl("http://u@[::1]:8000/b")));
     EXPECT_FALSE(StreamUrl("http://h:443/a").SameOrigin(StreamUrl("https://h/a")));
     EXPECT_FALSE(StreamUrl("http://h:8000/a").SameOrigin(StreamUrl("http://h:8001/a")));
+    EXPECT_FALSE(StreamUrl("http://127.0.0.1:8000/a").SameOrigin(StreamUrl("http://127.0.0.2:8000/a")));
     EXPECT_FALSE(StreamUrl("pub1.ogg").SameOrigin(StreamUrl("pub1.ogg")));
 }
 
