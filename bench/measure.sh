@@ -12,8 +12,11 @@ WORK="${BENCH_WORK:?run bench/run.sh}"
 if [ -n "${BENCH_QUICK:-}" ]; then
   START_RUNS=2 CLICK_RUNS=2 PLAY_SECONDS=10 SWITCHES=10
 else
-  START_RUNS=7 CLICK_RUNS=5 PLAY_SECONDS=60 SWITCHES=200
+  START_RUNS=7 CLICK_RUNS=5 PLAY_SECONDS=60 SWITCHES=1000
 fi
+SWITCHES="${BENCH_SWITCHES:-$SWITCHES}"
+# Memory is taken as settled from this switch on.
+SETTLED_SWITCH=$((SWITCHES < 200 ? SWITCHES / 2 : 200))
 
 read_subscriber "$WORK"
 
@@ -389,7 +392,7 @@ measure_playback() { # name
 # --- 4. memory over channel switches -------------------------------------------
 
 measure_switches() {
-  local probe="$WORK/probe-switches" pid wid i button failed=0 rss0 rssmid rss1
+  local probe="$WORK/probe-switches" pid wid i button failed=0 rss0 rssmid rsssettled rss1
   note "memory over $SWITCHES channel switches"
   : >"$probe"
   hand_over "$probe"
@@ -410,6 +413,7 @@ measure_switches() {
     press "$wid" "$button"
     wait_time_changed "$probe" $((i + 1)) 10 || failed=$((failed + 1))
     [ "$i" -eq $((SWITCHES / 2)) ] && rssmid="$(status_kib "$pid" VmRSS)"
+    [ "$i" -eq "$SETTLED_SWITCH" ] && rsssettled="$(status_kib "$pid" VmRSS)"
     [ $((i % 50)) -eq 0 ] && note "  $i switches"
   done
   sleep 5
@@ -418,6 +422,7 @@ measure_switches() {
   record switch_failed "$failed"
   record switch_rss0_kib "$rss0"
   record switch_rssmid_kib "${rssmid:-0}"
+  record switch_rsssettled_kib "${rsssettled:-0}"
   record switch_rss1_kib "$rss1"
   record switch_hwm_kib "$(status_kib "$pid" VmHWM)"
   stop_program "$pid"
@@ -486,11 +491,16 @@ report() {
   r0="$(get switch_rss0_kib)" rm="$(get switch_rssmid_kib)" r1="$(get switch_rss1_kib)"
   growth="$(awk -v a="$r0" -v b="$r1" 'BEGIN { if (a ~ /^[0-9]+$/ && b ~ /^[0-9]+$/) printf "%+.1f", (b - a) / 1024; else print "n/a" }')"
   row "RSS growth over $SWITCHES channel switches, MiB" "$growth" "-" "-" "-" "-"
+  local rs
+  rs="$(get switch_rsssettled_kib)"
+  growth="$(awk -v a="$rs" -v b="$r1" 'BEGIN { if (a ~ /^[0-9]+$/ && b ~ /^[0-9]+$/ && a > 0) printf "%+.1f", (b - a) / 1024; else print "n/a" }')"
+  row "  from the ${SETTLED_SWITCH}th switch to the last, MiB" "$growth" "-" "-" "-" "-"
   echo
   echo "Idle 20 s, window open, nothing playing: $(get idle_switches) context switches of the window thread," \
     "$(get idle_ticks) CPU ticks (utime+stime, $(getconf CLK_TCK)/s), RSS $(mib "$(get idle_rss_kib)") MiB," \
     "$(get idle_libraries) shared libraries mapped, curl among them: $(get idle_curl); after a play: $(get click_ours_curl)."
-  echo "Switches: RSS $(mib "$r0") MiB before, $(mib "$rm") MiB after $((SWITCHES / 2)), $(mib "$r1") MiB after $SWITCHES" \
+  echo "Switches: RSS $(mib "$r0") MiB before, $(mib "$rs") MiB after $SETTLED_SWITCH, $(mib "$rm") MiB after" \
+    "$((SWITCHES / 2)), $(mib "$r1") MiB after $SWITCHES" \
     "(peak $(mib "$(get switch_hwm_kib)") MiB); $(get switch_plays) starts, $(get switch_failed) without a time change within 10 s."
   echo "Playback check (listeners on $MOUNT at the end of each ${PLAY_SECONDS} s run): ours $(get play_ours_listeners)," \
     "cvlc $(get play_cvlc_listeners), vlc $(get play_vlc_listeners)."

@@ -3,12 +3,13 @@
 #   start to window shown            Quorvane  vs  vlc (its Qt interface)
 #   play to first playback time      Quorvane  vs  cvlc on the same stream
 #   CPU and peak memory, 60 s play   Quorvane  vs  cvlc and vlc
-#   memory growth over 200 channel switches in Quorvane
+#   memory over 1,000 channel switches in Quorvane, and from the 200th on
 # Prints figures and ratios (ours / VLC). It never fails on a number: it fails
 # only when it cannot run at all.
 #
 # Usage: bench/run.sh            (BENCH_QUICK=1 for a short smoke run;
-#                                BENCH_PARTS="start idle click playback switches": which parts)
+#                                BENCH_PARTS="start idle click playback switches": which parts;
+#                                BENCH_SWITCHES=N: how many channel switches)
 #
 # The player's channel addresses name 127.0.0.1:8000. When run as root the
 # benchmark takes a private network namespace, so its port 8000 never meets
