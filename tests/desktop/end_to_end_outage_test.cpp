@@ -30,11 +30,6 @@ const std::string kMount = "/pub1.ogg"; // the first row, selected on a first st
 const std::string kLiveTitle = "Quorvane";
 const std::string kOfflineTitle = "Quorvane \u2013 offline, playing from cache";
 
-long long Milliseconds(WallClock::duration duration)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
-}
-
 // Listener requests of login on the mount from the mark on, whatever the answer.
 int RequestsOf(const std::string& login, size_t mark)
 {
@@ -178,11 +173,10 @@ TEST_P(OutageCaseTest, TheMusicGoesOnAndTheSubscriberIsLiveAgainWithoutABox)
     EXPECT_TRUE(m_player.UntilWithoutBox([&] { return WallClock::now() - back >= 5s; }, 10s));
     EXPECT_TRUE(OnlyListener(*g_server, kMount, login));
 
-    const WallClock::time_point end = WallClock::now();
-    const WallClock::duration gap = m_player.Probe().LongestGap(broken, end);
-    std::printf("%s: longest stretch without a time change %lld ms; live again %lld ms after the mend\n", c.name,
-                Milliseconds(gap), Milliseconds(back - mended));
-    EXPECT_LT(gap, 2s) << "the engine's time stood still";
+    const WallClock::duration still = m_player.Probe().LongestStandStillSince(broken);
+    std::printf("%s: the music stood still at most %lld ms; live again %lld ms after the mend\n", c.name,
+                Milliseconds(still), Milliseconds(back - mended));
+    EXPECT_LT(Milliseconds(still), 1000) << "the music stood still";
     EXPECT_EQ(m_player.Probe().Plays(), 1) << "playback was started again";
     ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
 }
@@ -258,9 +252,9 @@ TEST_F(OutageEndToEndTest, ALoginRemovedMidPlayGivesNoBoxAndASlowPaceOfRequests)
     EXPECT_LE(requests, 2);
     EXPECT_EQ(m_player.Title(), kOfflineTitle);
     EXPECT_EQ(ListenerCount(*g_server), 0);
-    const WallClock::duration gap = m_player.Probe().LongestGap(removed, WallClock::now());
-    std::printf("longest stretch without a time change: %lld ms\n", Milliseconds(gap));
-    EXPECT_LT(gap, 2s) << "the engine's time stood still";
+    const WallClock::duration still = m_player.Probe().LongestStandStillSince(removed);
+    std::printf("the music stood still at most %lld ms\n", Milliseconds(still));
+    EXPECT_LT(Milliseconds(still), 1000) << "the music stood still";
     EXPECT_EQ(m_player.Probe().Plays(), 1);
     ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
 }

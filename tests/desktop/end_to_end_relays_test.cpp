@@ -52,11 +52,6 @@ std::string LoginOwning(const StreamHosts& hosts, std::size_t index)
     }
 }
 
-long long Milliseconds(WallClock::duration duration)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count();
-}
-
 } // namespace
 
 // The server with its relays on the channel port, the subscriber of the case
@@ -183,8 +178,8 @@ TEST_F(RelaysEndToEndTest, TheOwnRelayGoesTheNextHostPlaysOnAndTheRelayIsTakenBa
     EXPECT_TRUE(Until([&] { return ListensOnlyOn(next); }, 20s)) << "not a listener of " << next << " alone";
     EXPECT_TRUE(For(5s)) << "a box came up";
     const WallClock::time_point moved = WallClock::now();
-    const WallClock::duration failoverGap = m_player.Probe().LongestGap(broken, moved);
-    EXPECT_LT(Milliseconds(failoverGap), 2000) << "the engine's time stood still when " << Host(own) << " went";
+    const WallClock::duration failoverStill = m_player.Probe().LongestStandStillSince(broken);
+    EXPECT_LT(Milliseconds(failoverStill), 1000) << "the music stood still when " << Host(own) << " went";
     EXPECT_FALSE(m_offlineSeen) << "the cache played with another host there";
 
     m_server->startRelay(static_cast<int>(own));
@@ -196,12 +191,12 @@ TEST_F(RelaysEndToEndTest, TheOwnRelayGoesTheNextHostPlaysOnAndTheRelayIsTakenBa
     EXPECT_TRUE(For(5s)) << "a box came up";
     EXPECT_TRUE(ListensOnlyOn(Host(own)));
 
-    const WallClock::duration takeBackGap = m_player.Probe().LongestGap(moved, WallClock::now());
-    std::printf("own relay gone: longest stretch without a time change %lld ms at the move, %lld ms at the take-back; "
+    const WallClock::duration takeBackStill = m_player.Probe().LongestStandStillSince(moved);
+    std::printf("own relay gone: the music stood still at most %lld ms at the move, %lld ms at the take-back; "
                 "back on it %lld ms after its return, %lld ms after it went\n",
-                Milliseconds(failoverGap), Milliseconds(takeBackGap), Milliseconds(back - returned),
+                Milliseconds(failoverStill), Milliseconds(takeBackStill), Milliseconds(back - returned),
                 Milliseconds(back - broken));
-    EXPECT_LT(Milliseconds(takeBackGap), 2000) << "the engine's time stood still when " << Host(own) << " was taken back";
+    EXPECT_LT(Milliseconds(takeBackStill), 1000) << "the music stood still when " << Host(own) << " was taken back";
     EXPECT_FALSE(m_offlineSeen) << "the title said the music came from the cache";
     EXPECT_EQ(m_player.Probe().Plays(), 1) << "playback was started again";
     ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
@@ -257,10 +252,10 @@ TEST_F(RelaysEndToEndTest, TheOwnRelayFreezesAndTheNextHostPlaysOnBeforeTheCache
         EXPECT_TRUE(For(8s)) << "a box came up";
         EXPECT_TRUE(ListensOnlyOn(next, Host(own)));
         EXPECT_EQ(Title(), kLiveTitle);
-        const WallClock::duration gap = m_player.Probe().LongestGap(broken, WallClock::now());
-        std::printf("own relay frozen: longest stretch without a time change %lld ms; a listener of %s %lld ms after\n",
-                    Milliseconds(gap), next.c_str(), Milliseconds(moved - broken));
-        EXPECT_LT(Milliseconds(gap), 2000) << "the engine's time stood still when " << Host(own) << " froze";
+        const WallClock::duration still = m_player.Probe().LongestStandStillSince(broken);
+        std::printf("own relay frozen: the music stood still at most %lld ms; a listener of %s %lld ms after\n",
+                    Milliseconds(still), next.c_str(), Milliseconds(moved - broken));
+        EXPECT_LT(Milliseconds(still), 1000) << "the music stood still when " << Host(own) << " froze";
         EXPECT_FALSE(m_offlineSeen) << "the cache played with another host there";
         EXPECT_EQ(m_player.Probe().Plays(), 1) << "playback was started again";
     }
@@ -282,9 +277,9 @@ TEST_F(RelaysEndToEndTest, EveryHostGoneTheCachePlays)
     m_server->stop();
     EXPECT_TRUE(Until([&] { return Title() == kOfflineTitle; }, 20s)) << "the title never said offline";
     EXPECT_TRUE(For(10s)) << "a box came up";
-    const WallClock::duration gap = m_player.Probe().LongestGap(broken, WallClock::now());
-    std::printf("every host gone: longest stretch without a time change %lld ms\n", Milliseconds(gap));
-    EXPECT_LT(Milliseconds(gap), 2000) << "the engine's time stood still";
+    const WallClock::duration still = m_player.Probe().LongestStandStillSince(broken);
+    std::printf("every host gone: the music stood still at most %lld ms\n", Milliseconds(still));
+    EXPECT_LT(Milliseconds(still), 1000) << "the music stood still";
     EXPECT_EQ(m_player.Probe().Plays(), 1);
     ASSERT_TRUE(m_player.Session().Drive({"close", "30"}));
 }

@@ -1,10 +1,10 @@
 // The week's schedule in the real player, its wall clock moved by faketime
 // to a Monday morning: the player is left alone and plays each block by
 // itself at its minute, and stops when the last one ends. Seen from outside:
-// the listener through Icecast's admin interface, the engine's starts and
-// time changes through the probe preloaded into it (stamped by the player's
-// own clock, so on the faked time), the volume shown through the desktop's
-// accessibility and the playback state through its media controls.
+// the listener through Icecast's admin interface, the engine's starts, stops
+// and time changes through the probe preloaded into it (stamped by the
+// player's own clock, so on the faked time), the volume shown through the
+// desktop's accessibility and the playback state through its media controls.
 #include "platform/ProfileStore.h"
 #include "tests/support/ChannelServer.h"
 #include "tests/support/DemoServer.h"
@@ -208,10 +208,15 @@ TEST_P(FollowedScheduleTest, BlocksPlayAndStopByThemselvesOnTheirMinute)
             EXPECT_TRUE(silent) << "played before its block";
         } else {
             EXPECT_TRUE(PollUntil([&] { return ListenerCount(*g_server) == 0; }, 120s)) << "still listened to";
-            // It played up to the boundary and not past it.
+            // It stopped at the boundary, not before it, and played nothing
+            // past it. (The engine reports its time as the server's bytes
+            // come, so its last report may be seconds before the stop.)
+            const std::vector<WallClock::time_point> stops = m_player.Probe().Stops();
+            ASSERT_FALSE(stops.empty()) << "playback was never stopped";
+            EXPECT_GE(stops.back(), from);
+            EXPECT_LT(stops.back(), from + reach);
             const std::vector<WallClock::time_point> changes = m_player.Probe().Changes();
             ASSERT_FALSE(changes.empty());
-            EXPECT_GE(changes.back(), from - 2s);
             EXPECT_LT(changes.back(), from + reach);
         }
         EXPECT_TRUE(PollUntil([&] { return PlaybackStatus() == "Stopped"; }, 10s)) << PlaybackStatus();

@@ -207,7 +207,7 @@ TEST_F(DiskCacheTest, ThePlayerRecordsPrivateSegmentsThatPlayOnTheirOwnAndAFresh
     EXPECT_TRUE(player.PlayingFromCache());
     EXPECT_EQ(cacheUse.onCache, 1);
     std::this_thread::sleep_for(6s);
-    EXPECT_LT(timeLine.LongestGapSince(pressed + 3s), 1500ms) << "the engine's time stood still";
+    EXPECT_LT(Milliseconds(timeLine.LongestStandStillSince(pressed + 3s)), 1000) << "the music stood still";
 
     // The server returns: the same subscriber is live again by itself.
     const std::size_t requestsWhileAway = static_cast<std::size_t>(player.Requests());
@@ -358,8 +358,7 @@ TEST_F(DiskCacheTest, AnOutageLongerThanTheCacheLoopsIt)
     const Clock::time_point sounding = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(2 * seconds + 4));
     EXPECT_TRUE(player.PlayingFromCache());
-    // The engine reports its time page by page, and the demo's pages are long.
-    EXPECT_LT(timeLine.LongestGapSince(sounding), 2500ms) << "the loop paused the engine's time";
+    EXPECT_LT(Milliseconds(timeLine.LongestStandStillSince(sounding)), 1000) << "the loop paused the music";
     EXPECT_GT(timeLine.engineTimeMs.load(), static_cast<long long>(2 * seconds * 1000))
         << "the engine did not play the cache round more than twice";
     player.Stop();
@@ -563,7 +562,7 @@ TEST_F(DiskCacheTest, ARefusedCacheFolderLeavesTheCacheInMemory)
         const Clock::time_point frozen = Clock::now();
         EXPECT_TRUE(PollUntil([&] { return player.PlayingFromCache(); }, 25000ms));
         std::this_thread::sleep_for(2s);
-        EXPECT_LT(timeLine.LongestGapSince(frozen), 2s) << "the engine's time stood still";
+        EXPECT_LT(Milliseconds(timeLine.LongestStandStillSince(frozen)), 1000) << "the music stood still";
         ASSERT_EQ(SignalPidFile(icecastPid, SIGCONT), 0);
         EXPECT_TRUE(PollUntil([&] { return player.Live() && !player.PlayingFromCache(); }, 20000ms));
         player.Stop();

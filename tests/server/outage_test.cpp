@@ -33,10 +33,10 @@ DemoServer* OutageTest::s_server = nullptr;
 
 } // namespace
 
-// The demo stream sends about a page a second, so the engine, having read all
-// there is, often waits a second for more: that is a server that sends, not
-// one that is gone. Several starts, since the server's burst on connecting
-// decides how far ahead the engine is.
+// The demo stream comes in clumps a second or two apart, so the engine, having
+// read all there is, often waits that long for more: that is a server that
+// sends, not one that is gone. Several starts, since the server's burst on
+// connecting decides how far ahead the engine is.
 TEST_F(OutageTest, AServerThatKeepsSendingIsNeverTakenForGone)
 {
     // Time passes as the sound is played, as on a desktop.
@@ -54,7 +54,7 @@ TEST_F(OutageTest, AServerThatKeepsSendingIsNeverTakenForGone)
         const Clock::time_point playing = Clock::now();
         std::this_thread::sleep_for(12s);
         EXPECT_EQ(cacheUse.onCache.load(), 0) << "went over to the cache while the server sent";
-        EXPECT_LT(timeLine.LongestGap(playing, Clock::now()), 2s);
+        EXPECT_LT(Milliseconds(timeLine.LongestStandStillSince(playing)), 1000) << "the music stood still";
         player.Stop();
     }
 }

@@ -86,7 +86,7 @@ TEST(RelayFailoverTest, TheSubscribersOwnRelayGoneTheNextHostPlaysOnWithoutTheCa
     // Long enough on the next host to hear a gap, had there been one.
     EXPECT_TRUE(PollUntil([&] { return timeLine.engineTimeMs.load() >= timeAtStop + 8000; }, 30s))
         << "the engine's time went from " << timeAtStop << " ms to " << timeLine.engineTimeMs.load() << " ms";
-    EXPECT_LT(timeLine.LongestGapSince(stopped), 2s);
+    EXPECT_LT(Milliseconds(timeLine.LongestStandStillSince(stopped)), 1000) << "the music stood still";
     EXPECT_EQ(cacheUse.onCache.load(), 0) << "went over to the cache with another host there";
     EXPECT_FALSE(player.PlayingFromCache());
     EXPECT_TRUE(player.Live());

@@ -1,5 +1,7 @@
 #include "tests/support/TimeChangeProbe.h"
 
+#include "tests/support/ServerProbe.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -23,7 +25,9 @@ namespace {
 
 struct Line {
     char kind = 0;
+    long play = 0;
     long long microseconds = 0;
+    long long engineMs = 0; // of a time change
 };
 
 std::vector<Line> ReadLines(const std::string& file)
@@ -33,10 +37,12 @@ std::vector<Line> ReadLines(const std::string& file)
     for (std::string text; std::getline(in, text);) {
         std::istringstream fields(text);
         Line line;
-        long play = 0;
         // A line cut short (the player killed while writing) is left out.
-        if (fields >> line.kind >> play >> line.microseconds)
-            lines.push_back(line);
+        if (!(fields >> line.kind >> line.play >> line.microseconds))
+            continue;
+        if (line.kind == 'T' && !(fields >> line.engineMs))
+            continue;
+        lines.push_back(line);
     }
     return lines;
 }
@@ -63,6 +69,11 @@ std::vector<TimeChangeProbe::Clock::time_point> TimeChangeProbe::PlayStarts() co
     return Moments(m_file, 'P');
 }
 
+std::vector<TimeChangeProbe::Clock::time_point> TimeChangeProbe::Stops() const
+{
+    return Moments(m_file, 'S');
+}
+
 int TimeChangeProbe::Plays() const
 {
     const std::vector<Line> lines = ReadLines(m_file);
@@ -76,15 +87,17 @@ std::size_t TimeChangeProbe::ChangesSince(Clock::time_point moment) const
         std::count_if(changes.begin(), changes.end(), [&](Clock::time_point t) { return t > moment; }));
 }
 
-TimeChangeProbe::Clock::duration TimeChangeProbe::LongestGap(Clock::time_point from, Clock::time_point to) const
+TimeChangeProbe::Clock::duration TimeChangeProbe::LongestStandStillSince(Clock::time_point from,
+                                                                        std::chrono::milliseconds closing) const
 {
-    Clock::time_point last = from;
-    Clock::duration longest{};
-    for (Clock::time_point t : Changes()) {
-        if (t < from || t > to)
-            continue;
-        longest = std::max(longest, t - last);
-        last = t;
-    }
-    return std::max(longest, to - last);
+    const Clock::time_point to = Clock::now();
+    (void)PollUntil([&] { return ChangesSince(to) > 0; }, closing);
+    std::vector<TimeReport<Clock>> reports;
+    for (const Line& line : ReadLines(m_file))
+        if (line.kind == 'T')
+            reports.push_back(
+                {Clock::time_point(std::chrono::microseconds(line.microseconds)), line.engineMs, line.play});
+    std::stable_sort(reports.begin(), reports.end(),
+                     [](const TimeReport<Clock>& a, const TimeReport<Clock>& b) { return a.when < b.when; });
+    return LongestStandStill(reports, from, to);
 }

@@ -1,7 +1,9 @@
 /* Preloaded into the player by bench/run.sh and by the end-to-end tests:
- * timestamps, without touching the player, each call that starts playback and
- * each time-changed event the engine delivers. Lines appended to $QUORVANE_BENCH_PROBE:
+ * timestamps, without touching the player, each call that starts or stops
+ * playback and each time-changed event the engine delivers. Lines appended to
+ * $QUORVANE_BENCH_PROBE:
  *   P <play#> <wall-clock us>
+ *   S <play#> <wall-clock us>      (a stop of playback)
  *   T <play#> <wall-clock us> <new playback time ms>
  *   C <wall-clock us>              (a connection begun to port 8000)
  * Wall-clock time so the shell ($EPOCHREALTIME) can compare with its clicks. */
@@ -87,6 +89,17 @@ int libvlc_media_player_play(libvlc_media_player_t *player)
     int n = snprintf(line, sizeof line, "P %ld %lld\n", atomic_fetch_add(&g_plays, 1) + 1, now_us());
     emit(line, n);
     return real(player);
+}
+
+void libvlc_media_player_stop(libvlc_media_player_t *player)
+{
+    static void (*real)(libvlc_media_player_t *);
+    if (!real)
+        *(void **)&real = dlsym(RTLD_NEXT, "libvlc_media_player_stop");
+    char line[64];
+    int n = snprintf(line, sizeof line, "S %ld %lld\n", atomic_load(&g_plays), now_us());
+    emit(line, n);
+    real(player);
 }
 
 /* Each request of the player's fetcher begins with a connection of its own. */
