@@ -1,5 +1,7 @@
 #include "stream/SessionThread.h"
 
+#include <malloc.h>
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -198,7 +200,12 @@ void SessionThread::Start(const StreamRequest& request, const StreamHosts& hosts
     CURLM* multi = static_cast<CURLM*>(m_multi);
     queue->SetWake([multi] { curl_multi_wakeup(multi); });
     m_clock->SetMoved([multi] { curl_multi_wakeup(multi); });
-    m_thread = std::thread(&SessionThread::Run, this, request, hosts, std::move(cache), queue, std::move(events));
+    m_thread = std::thread([this, request, hosts, cache = std::move(cache), queue, events = std::move(events)]() mutable {
+        Run(request, hosts, std::move(cache), queue, std::move(events));
+        // What a session and the engine's last playback freed goes back to
+        // the system, or each channel switch would leave some in the arenas.
+        malloc_trim(0);
+    });
 }
 
 void SessionThread::SetCertificateAuthority(const std::string& caFile)
