@@ -202,8 +202,9 @@ void SessionThread::Start(const StreamRequest& request, const StreamHosts& hosts
     m_clock->SetMoved([multi] { curl_multi_wakeup(multi); });
     m_thread = std::thread([this, request, hosts, cache = std::move(cache), queue, events = std::move(events)]() mutable {
         Run(request, hosts, std::move(cache), queue, std::move(events));
-        // What a session and the engine's last playback freed goes back to
-        // the system, or each channel switch would leave some in the arenas.
+        // What this session freed, and what the engine freed since the last
+        // one, goes back to the system: else each channel switch leaves some
+        // behind in the heap's arenas.
         malloc_trim(0);
     });
 }
