@@ -42,8 +42,8 @@ typename Clock::duration LongestStandStill(const std::vector<TimeReport<Clock>>&
     typename Clock::time_point earliestOrigin{};
     Duration longest{};
     for (const TimeReport<Clock>& report : reports) {
+        const bool newStart = !last || report.play != last->play || report.engineMs < last->engineMs;
         if (report.when >= from) {
-            const bool newStart = !last || report.play != last->play || report.engineMs < last->engineMs;
             if (newStart) {
                 const typename Clock::time_point silentSince = last ? std::max(last->when, from) : from;
                 longest = std::max(longest, soundOrigin(report) - silentSince);
@@ -51,7 +51,7 @@ typename Clock::duration LongestStandStill(const std::vector<TimeReport<Clock>>&
                 longest = std::max(longest, soundOrigin(report) - earliestOrigin);
             }
         }
-        if (!last || report.play != last->play || report.engineMs < last->engineMs || report.when < from)
+        if (newStart || report.when < from)
             earliestOrigin = soundOrigin(report);
         else
             earliestOrigin = std::min(earliestOrigin, soundOrigin(report));
