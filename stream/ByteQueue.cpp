@@ -21,7 +21,9 @@ void ByteQueue::Wake()
 std::size_t ByteQueue::Room() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_reopened)
+    // Nothing more is taken once the engine has gone or before the session has
+    // seen it open anew: a fill from the cache, which never runs dry, ends.
+    if (m_quit || m_reopened)
         return 0;
     return m_bytes.size() >= m_capacity ? 0 : m_capacity - m_bytes.size();
 }

@@ -22,7 +22,8 @@ public:
     // should look again; set before the engine opens the stream.
     void SetWake(std::function<void()> wake);
 
-    // The session's side. No room until the session has taken a reopening.
+    // The session's side. No room until the session has taken a reopening,
+    // nor once the engine has gone.
     std::size_t Room() const;
     bool Empty() const;
     void Push(const std::vector<std::uint8_t>& bytes);

@@ -16,7 +16,7 @@ PACKAGES=(
   pulseaudio pulseaudio-utils
   openbox python3-xdg systemd dbus-daemon dbus-bin playerctl lintian
   at-spi2-core python3-pyatspi
-  curl fonts-dejavu-core fonts-liberation
+  curl faketime fonts-dejavu-core fonts-liberation
 )
 
 missing=()

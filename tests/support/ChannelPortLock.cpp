@@ -1,6 +1,7 @@
 #include "tests/support/ChannelPortLock.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -35,8 +36,13 @@ int OpenLockFile()
 
 const std::string& ChannelPortLock::Path()
 {
-    // Not under TMPDIR: every test on the machine must find the same file.
-    static const std::string path = "/tmp/quorvane-test-port-" + std::to_string(kChannelPort) + ".lock";
+    // Not under TMPDIR: every test on the machine's network must find the same
+    // file. A process on a network of its own has a folder for it.
+    static const std::string path = [] {
+        const std::string name = "quorvane-test-port-" + std::to_string(kChannelPort) + ".lock";
+        const char* ownNetwork = std::getenv(kPrivateNetworkLocks);
+        return ownNetwork && *ownNetwork ? std::string(ownNetwork) + "/" + name : "/tmp/" + name;
+    }();
     return path;
 }
 

@@ -476,6 +476,41 @@ TEST(StreamSessionTest, TheEngineOpeningTheStreamAnewIsGivenTheHeadersFirst)
     }
 }
 
+// The engine lets go of the stream (a stop, a switch of channel) while the
+// session fills its queue from the cache, which never runs dry: the fill ends
+// there, for whoever stops the session waits for it.
+TEST(StreamSessionTest, AQuitWhileTheSessionFillsFromTheCacheEndsTheFill)
+{
+    LiveChannel server(TimePoint() + 1000h - 60s, 500ms);
+    Rig rig(&server);
+    server.Down(rig.now + 10s, rig.now + 600s);
+    rig.Run(20s);
+    ASSERT_TRUE(!rig.cacheChanges.empty() && rig.cacheChanges.back().second);
+
+    bool quit = false;
+    int readsAfterQuit = 0;
+    void* data = nullptr;
+    std::uint64_t size = 0;
+    std::function<void()> countRead = [&] {
+        // A fill that goes on is let out by an opening, so that it fails here
+        // rather than hangs.
+        if (++readsAfterQuit < 1000)
+            rig.duringCacheRead = countRead;
+        else
+            ByteQueue::OpenCallback(&rig.queue, &data, &size);
+    };
+    rig.duringCacheRead = [&] {
+        rig.queue.Quit();
+        quit = true;
+        rig.duringCacheRead = countRead;
+    };
+    rig.engineReads = false;
+    for (int step = 0; step < 100 && !quit; ++step)
+        rig.Step();
+    ASSERT_TRUE(quit) << "the session never read the cache";
+    EXPECT_LT(readsAfterQuit, 300) << "the session read on, more than a fill's worth, after the engine had gone";
+}
+
 // A start that cannot reach the server plays an earlier run's cache at once;
 // one whose server says nothing, after 2 s. Once the server sends, the
 // session goes over to it.
