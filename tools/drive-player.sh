@@ -203,7 +203,11 @@ step_display() {
   local owner="$1"
   [ ! -s "$session/display" ] || fail "the session already has a display"
   # The server picks a free display number and tells it once it is ready.
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$session/display.new" </dev/null >/dev/null 2>"$session/xvfb.log" &
+  # On a test's network of its own it listens on that network's socket alone:
+  # a socket file would be taken from a display of the same number elsewhere.
+  local local_only=()
+  [ -z "${QUORVANE_TEST_OWN_NETWORK:-}" ] || local_only=(-nolisten unix)
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp "${local_only[@]}" 3>"$session/display.new" </dev/null >/dev/null 2>"$session/xvfb.log" &
   record_pid "$session/xvfb.pid" $!
   poll 20 test -s "$session/display.new" || { cat "$session/xvfb.log" >&2; fail "the virtual display did not start"; }
   mv "$session/display.new" "$session/display"

@@ -31,7 +31,11 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# On a test's network of its own the display listens on that network's socket
+# alone: a socket file would be taken from a display of the same number elsewhere.
+local_only=()
+[ -z "${QUORVANE_TEST_OWN_NETWORK:-}" ] || local_only=(-nolisten unix)
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp "${local_only[@]}" 3>"$work/display" 2>"$work/xvfb.log" &
 display_xvfb=$!
 for _ in $(seq 1 200); do
   [ -s "$work/display" ] && break

@@ -40,7 +40,7 @@ const std::string& ChannelPortLock::Path()
     // file. A process on a network of its own has a folder for it.
     static const std::string path = [] {
         const std::string name = "quorvane-test-port-" + std::to_string(kChannelPort) + ".lock";
-        const char* ownNetwork = std::getenv(kPrivateNetworkLocks);
+        const char* ownNetwork = std::getenv(kOwnTestNetwork);
         return ownNetwork && *ownNetwork ? std::string(ownNetwork) + "/" + name : "/tmp/" + name;
     }();
     return path;

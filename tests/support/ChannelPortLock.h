@@ -8,9 +8,9 @@
 
 constexpr int kChannelPort = 8000;
 
-// Set for a test process on a network of its own (each_test/PrivateNetwork.cpp):
-// the folder where that network's port lock lives.
-constexpr const char* kPrivateNetworkLocks = "QUORVANE_TEST_NETWORK_LOCKS";
+// Set for a test process on a network of its own (each_test/PrivateNetwork.cpp)
+// and its children: the folder where that network's port lock lives.
+constexpr const char* kOwnTestNetwork = "QUORVANE_TEST_OWN_NETWORK";
 
 class ChannelPortLock {
 public:

@@ -3,6 +3,8 @@
 #include "tests/support/WindowDriver.h"
 
 #include <dirent.h>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -17,11 +19,32 @@ int EntriesOf(const char* path)
     return count;
 }
 
+// Qt's own pool (image scaling and conversion) keeps up to a thread a core
+// for half a minute after its last job: bounded, and none of ours.
+bool QtPoolThread(const char* task)
+{
+    std::ifstream comm(std::string("/proc/self/task/") + task + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name == "Thread (pooled)";
+}
+
+int ThreadsOfOurs()
+{
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir))
+            count += entry->d_name[0] == '.' || QtPoolThread(entry->d_name) ? 0 : 1;
+        closedir(dir);
+    }
+    return count;
+}
+
 } // namespace
 
 ProcessCounts CountsOfThisProcess()
 {
-    return {EntriesOf("/proc/self/task"), EntriesOf("/proc/self/fd")};
+    return {ThreadsOfOurs(), EntriesOf("/proc/self/fd")};
 }
 
 bool SettlesBackTo(const ProcessCounts& before, ProcessCounts* after, int milliseconds)

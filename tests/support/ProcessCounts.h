@@ -1,5 +1,6 @@
 #pragma once
-// What this process holds right now, to see that repeated work leaves nothing behind.
+// What this process holds right now, to see that repeated work leaves nothing
+// behind. Threads of Qt's own pool are not counted.
 struct ProcessCounts {
     int threads = 0;
     int descriptors = 0;

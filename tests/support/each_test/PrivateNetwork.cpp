@@ -63,7 +63,7 @@ public:
         if (!::mkdtemp(pattern.data()))
             std::abort();
         m_locks = pattern;
-        ::setenv(kPrivateNetworkLocks, m_locks.c_str(), 1);
+        ::setenv(kOwnTestNetwork, m_locks.c_str(), 1);
     }
     ~PrivateNetwork()
     {
