@@ -20,7 +20,8 @@ int EntriesOf(const char* path)
 }
 
 // Qt's own pool (image scaling and conversion) keeps up to a thread a core
-// for half a minute after its last job: bounded, and none of ours.
+// for half a minute after its last job, each with its event dispatcher's
+// wake-up descriptor: bounded, and none of ours.
 bool QtPoolThread(const char* task)
 {
     std::ifstream comm(std::string("/proc/self/task/") + task + "/comm");
@@ -29,12 +30,12 @@ bool QtPoolThread(const char* task)
     return name == "Thread (pooled)";
 }
 
-int ThreadsOfOurs()
+int QtPoolThreads()
 {
     int count = 0;
     if (DIR* dir = opendir("/proc/self/task")) {
         while (const dirent* entry = readdir(dir))
-            count += entry->d_name[0] == '.' || QtPoolThread(entry->d_name) ? 0 : 1;
+            count += entry->d_name[0] != '.' && QtPoolThread(entry->d_name) ? 1 : 0;
         closedir(dir);
     }
     return count;
@@ -44,7 +45,8 @@ int ThreadsOfOurs()
 
 ProcessCounts CountsOfThisProcess()
 {
-    return {ThreadsOfOurs(), EntriesOf("/proc/self/fd")};
+    const int pool = QtPoolThreads();
+    return {EntriesOf("/proc/self/task") - pool, EntriesOf("/proc/self/fd") - pool};
 }
 
 bool SettlesBackTo(const ProcessCounts& before, ProcessCounts* after, int milliseconds)

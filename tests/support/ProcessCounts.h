@@ -1,6 +1,6 @@
 #pragma once
 // What this process holds right now, to see that repeated work leaves nothing
-// behind. Threads of Qt's own pool are not counted.
+// behind. Threads of Qt's own pool, and the descriptor each holds, are not counted.
 struct ProcessCounts {
     int threads = 0;
     int descriptors = 0;
