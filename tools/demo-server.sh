@@ -830,21 +830,18 @@ EOF
         missing="$(comm -23 <(echo "$want") <(echo "$live"))"
         [ -z "$missing" ] && break
         alive "$ipid" || fail "icecast exited during start-up"
+        local names
+        names="$(echo "$missing" | sed 's|^/||; s|\.ogg$||')"
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            for m in $names; do tail -n 4 "$DIR/log/ezstream-$m.log" >&2 2>/dev/null || true; done
+            fail "mounts without source after ${START_TIMEOUT}s: $(echo $missing)"
+        fi
         # A source client gives up when its first connection fails (seen on a
         # busy machine as a socket error); started again, it connects.
-        for m in $missing; do
-            m="${m#/}"
-            m="${m%.ogg}"
+        for m in $names; do
             [ -n "$(pidfile_pid "$DIR/run/ezstream-$m.pid")" ] ||
                 spawn "$DIR/run/ezstream-$m.pid" "$DIR/log/ezstream-$m.log" ezstream -c "$DIR/ezstream/$m.xml"
         done
-        if [ "$SECONDS" -ge "$deadline" ]; then
-            for m in $missing; do
-                m="${m#/}"
-                tail -n 4 "$DIR/log/ezstream-${m%.ogg}.log" >&2 2>/dev/null || true
-            done
-            fail "mounts without source after ${START_TIMEOUT}s: $(echo $missing)"
-        fi
         sleep 0.2
     done
 

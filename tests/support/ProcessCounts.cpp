@@ -30,23 +30,21 @@ bool QtPoolThread(const char* task)
     return name == "Thread (pooled)";
 }
 
-int QtPoolThreads()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir))
-            count += entry->d_name[0] != '.' && QtPoolThread(entry->d_name) ? 1 : 0;
-        closedir(dir);
-    }
-    return count;
-}
-
 } // namespace
 
 ProcessCounts CountsOfThisProcess()
 {
-    const int pool = QtPoolThreads();
-    return {EntriesOf("/proc/self/task") - pool, EntriesOf("/proc/self/fd") - pool};
+    int threads = 0;
+    int pool = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            ++(QtPoolThread(entry->d_name) ? pool : threads);
+        }
+        closedir(dir);
+    }
+    return {threads, EntriesOf("/proc/self/fd") - pool};
 }
 
 bool SettlesBackTo(const ProcessCounts& before, ProcessCounts* after, int milliseconds)
