@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 
 #include <thread>
 
@@ -125,6 +126,9 @@ int AfxWinMain(int argc, char** argv)
 {
     // Before anything can hold a secret.
     ProtectProcessMemory();
+    // A handful of threads allocate, and little: two heap arenas keep the
+    // footprint of a player left running for weeks small.
+    mallopt(M_ARENA_MAX, 2);
     // Fontconfig's set-up (its configuration and font caches) is most of what
     // the first text costs; it runs while the display is being connected, and
     // Qt's own call finds it done, or does it itself if it comes first.

@@ -71,7 +71,8 @@ const char* const kEngineArguments[] = {"-I",
                                         "--ignore-config",
                                         "--plugin-path=./plugins",
                                         "--prefetch-buffer-size=32",
-                                        "--prefetch-read-size=8192"};
+                                        "--prefetch-read-size=8192",
+                                        "--no-audio-time-stretch"};
 
 } // namespace
 
@@ -176,6 +177,10 @@ void StreamPlayer::Open(const char* address)
         libvlc_event_detach(libvlc_media_event_manager(previous), libvlc_MediaMetaChanged, MetaChanged, this);
     m_media = libvlc_media_new_callbacks(m_instance, ByteQueue::OpenCallback, ByteQueue::ReadCallback,
                                          ByteQueue::SeekCallback, ByteQueue::CloseCallback, &session->queue);
+    // The session hands the engine whole Ogg pages and nothing else: naming the
+    // demuxer spares probing (and loading) a dozen others at every start.
+    if (m_media)
+        libvlc_media_add_option(m_media, ":demux=ogg");
     bool titleCleared = false;
     {
         std::lock_guard<std::mutex> guard(m_nowPlayingLock);
