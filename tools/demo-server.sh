@@ -791,8 +791,8 @@ EOF
             if [ -z "${ipid:-}" ]; then
                 echo "icecast's pid file was gone at once"
             elif ! alive "$ipid"; then
-                how_it_ended "$ipid"
-                echo "icecast (pid $ipid) $ENDED_HOW"
+                [ -n "$ipid_ended" ] || { how_it_ended "$ipid"; ipid_ended="$ENDED_HOW"; }
+                echo "icecast (pid $ipid) $ipid_ended"
             fi
             tail -n 20 "$DIR/log/icecast.out" "$error_log" "$DIR/log/stops.log" 2>/dev/null || true
             report_neighbours
@@ -801,7 +801,7 @@ EOF
         exit 1
     }
 
-    local ipid=""
+    local ipid="" ipid_ended="" crashes=0
     spawn "$DIR/run/icecast.pid" "$DIR/log/icecast.out" icecast2 -c "$DIR/icecast.xml"
     ipid="$(pidfile_pid "$DIR/run/icecast.pid")"
     until admin_get /admin/stats > /dev/null 2>&1; do
@@ -810,6 +810,20 @@ EOF
                 rm -f "$DIR"/run/*.pid
                 echo "demo-server: port $PORT is already in use" >&2
                 exit 3
+            fi
+            # Icecast 2.4.4 now and then crashes as its threads start (seen as
+            # SIGSEGV in a string function, on a busy machine); a new start is
+            # a clean one.
+            if [ -n "$ipid" ] && [ "$crashes" -lt 2 ]; then
+                how_it_ended "$ipid"
+                ipid_ended="$ENDED_HOW"
+                if [[ "$ipid_ended" == "was killed by signal"* ]]; then
+                    crashes=$(( crashes + 1 ))
+                    echo "demo-server: icecast (pid $ipid) $ipid_ended during start-up; starting it again" >&2
+                    spawn "$DIR/run/icecast.pid" "$DIR/log/icecast.out" icecast2 -c "$DIR/icecast.xml"
+                    ipid="$(pidfile_pid "$DIR/run/icecast.pid")" ipid_ended=""
+                    continue
+                fi
             fi
             fail "icecast exited during start-up"
         fi
