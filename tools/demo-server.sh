@@ -623,7 +623,7 @@ stop_all() {
 # Starts relay K from its config and waits until it relays every mount; on
 # failure prints why ("port" when its address is taken) and fails.
 run_relay() { # K deadline(SECONDS)
-    local k="$1" deadline="$2" rdir want live rpid
+    local k="$1" deadline="$2" rdir want live rpid crashes=0
     rdir="$(relay_dir "$k")"
     spawn "$DIR/run/relay-$k.pid" "$rdir/log/icecast.out" icecast2 -c "$rdir/icecast.xml"
     rpid="$(pidfile_pid "$DIR/run/relay-$k.pid")"
@@ -635,9 +635,20 @@ run_relay() { # K deadline(SECONDS)
             if grep -q 'Could not create listener socket' "$rdir/log/icecast.out" "$rdir/log/error.log" 2>/dev/null; then
                 rm -f "$DIR/run/relay-$k.pid"
                 echo port
-            else
-                echo "exited during start-up; $(tail -n 5 "$rdir/log/error.log" 2>/dev/null | tr '\n' ' ')"
+                return 1
             fi
+            # The crash of the main server's start-up, in a relay.
+            if [ -n "$rpid" ] && [ "$crashes" -lt 2 ]; then
+                how_it_ended "$rpid"
+                if [[ "$ENDED_HOW" == "was killed by signal"* ]]; then
+                    crashes=$(( crashes + 1 ))
+                    echo "demo-server: relay $k (pid $rpid) $ENDED_HOW during start-up; starting it again" >&2
+                    spawn "$DIR/run/relay-$k.pid" "$rdir/log/icecast.out" icecast2 -c "$rdir/icecast.xml"
+                    rpid="$(pidfile_pid "$DIR/run/relay-$k.pid")"
+                    continue
+                fi
+            fi
+            echo "exited during start-up; $(tail -n 5 "$rdir/log/error.log" 2>/dev/null | tr '\n' ' ')"
             return 1
         fi
         if [ "$SECONDS" -ge "$deadline" ]; then
