@@ -110,8 +110,11 @@ proc_starttime() { # pid -> start time in clock ticks, empty when gone
 alive() { [ -n "$(proc_starttime "$1")" ]; }
 
 # How a child of ours that has ended ended, as its parent alone can tell
-# (so not from a subshell): into ENDED_HOW.
+# (so not from a subshell): into ENDED_HOW. Its status can be collected once,
+# so a second call for the same pid tells the same.
 how_it_ended() { # pid
+    [ "${ENDED_PID:-}" != "$1" ] || return 0
+    ENDED_PID="$1"
     local status=0
     wait "$1" 2>/dev/null || status=$?
     if [ "$status" -eq 127 ]; then
@@ -121,6 +124,18 @@ how_it_ended() { # pid
     else
         ENDED_HOW="exited with status $status"
     fi
+}
+
+# Icecast 2.4.4 now and then crashes as its threads start (seen as SIGSEGV in a
+# string function, on a busy machine); a new start is a clean one. Starts an
+# Icecast that was gone before it answered again when a signal ended it, twice
+# at most.
+restart_crashed_icecast() { # name pid crashes-so-far pidfile logfile config
+    [ -n "$2" ] && [ "$3" -lt 2 ] || return 1
+    how_it_ended "$2"
+    [[ "$ENDED_HOW" == "was killed by signal"* ]] || return 1
+    echo "demo-server: $1 (pid $2) $ENDED_HOW during start-up; starting it again" >&2
+    spawn "$4" "$5" icecast2 -c "$6"
 }
 
 # Command line of a process, words joined by spaces; empty when gone.
@@ -193,6 +208,8 @@ as_runner() { "${RUN_PREFIX[@]}" "$@"; }
 spawn() { # pidfile logfile cmd...
     local pidfile="$1" log="$2"; shift 2
     ( cd "$DIR" && exec setsid "${RUN_PREFIX[@]}" "$@" ) < /dev/null >> "$log" 2>&1 &
+    # A pid used again is a new child: how an earlier one ended is not its.
+    [ "${ENDED_PID:-}" != "$!" ] || ENDED_PID=""
     write_pidfile "$pidfile" "$!"
 }
 
@@ -637,16 +654,11 @@ run_relay() { # K deadline(SECONDS)
                 echo port
                 return 1
             fi
-            # The crash of the main server's start-up, in a relay.
-            if [ -n "$rpid" ] && [ "$crashes" -lt 2 ]; then
-                how_it_ended "$rpid"
-                if [[ "$ENDED_HOW" == "was killed by signal"* ]]; then
-                    crashes=$(( crashes + 1 ))
-                    echo "demo-server: relay $k (pid $rpid) $ENDED_HOW during start-up; starting it again" >&2
-                    spawn "$DIR/run/relay-$k.pid" "$rdir/log/icecast.out" icecast2 -c "$rdir/icecast.xml"
-                    rpid="$(pidfile_pid "$DIR/run/relay-$k.pid")"
-                    continue
-                fi
+            if restart_crashed_icecast "relay $k" "$rpid" "$crashes" \
+                "$DIR/run/relay-$k.pid" "$rdir/log/icecast.out" "$rdir/icecast.xml"; then
+                crashes=$(( crashes + 1 ))
+                rpid="$(pidfile_pid "$DIR/run/relay-$k.pid")"
+                continue
             fi
             echo "exited during start-up; $(tail -n 5 "$rdir/log/error.log" 2>/dev/null | tr '\n' ' ')"
             return 1
@@ -802,8 +814,8 @@ EOF
             if [ -z "${ipid:-}" ]; then
                 echo "icecast's pid file was gone at once"
             elif ! alive "$ipid"; then
-                [ -n "$ipid_ended" ] || { how_it_ended "$ipid"; ipid_ended="$ENDED_HOW"; }
-                echo "icecast (pid $ipid) $ipid_ended"
+                how_it_ended "$ipid"
+                echo "icecast (pid $ipid) $ENDED_HOW"
             fi
             tail -n 20 "$DIR/log/icecast.out" "$error_log" "$DIR/log/stops.log" 2>/dev/null || true
             report_neighbours
@@ -812,7 +824,7 @@ EOF
         exit 1
     }
 
-    local ipid="" ipid_ended="" crashes=0
+    local ipid="" crashes=0
     spawn "$DIR/run/icecast.pid" "$DIR/log/icecast.out" icecast2 -c "$DIR/icecast.xml"
     ipid="$(pidfile_pid "$DIR/run/icecast.pid")"
     until admin_get /admin/stats > /dev/null 2>&1; do
@@ -822,19 +834,11 @@ EOF
                 echo "demo-server: port $PORT is already in use" >&2
                 exit 3
             fi
-            # Icecast 2.4.4 now and then crashes as its threads start (seen as
-            # SIGSEGV in a string function, on a busy machine); a new start is
-            # a clean one.
-            if [ -n "$ipid" ] && [ "$crashes" -lt 2 ]; then
-                how_it_ended "$ipid"
-                ipid_ended="$ENDED_HOW"
-                if [[ "$ipid_ended" == "was killed by signal"* ]]; then
-                    crashes=$(( crashes + 1 ))
-                    echo "demo-server: icecast (pid $ipid) $ipid_ended during start-up; starting it again" >&2
-                    spawn "$DIR/run/icecast.pid" "$DIR/log/icecast.out" icecast2 -c "$DIR/icecast.xml"
-                    ipid="$(pidfile_pid "$DIR/run/icecast.pid")" ipid_ended=""
-                    continue
-                fi
+            if restart_crashed_icecast icecast "$ipid" "$crashes" \
+                "$DIR/run/icecast.pid" "$DIR/log/icecast.out" "$DIR/icecast.xml"; then
+                crashes=$(( crashes + 1 ))
+                ipid="$(pidfile_pid "$DIR/run/icecast.pid")"
+                continue
             fi
             fail "icecast exited during start-up"
         fi
