@@ -6,14 +6,13 @@
 // privilege the process stays on the machine's network, where the port's lock
 // keeps such tests apart.
 #include "tests/support/ChannelPortLock.h"
+#include "tests/support/each_test/ProcessFolder.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <net/if.h>
+#include <optional>
 #include <sched.h>
-#include <string>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -51,33 +50,10 @@ bool TakePrivateNetwork()
     return taken;
 }
 
-class PrivateNetwork {
-public:
-    PrivateNetwork() : m_owner(::getpid())
-    {
-        if (!TakePrivateNetwork())
-            return;
-        // The port's lock then belongs to this network alone: a folder of its
-        // own, which the process's children find as it does.
-        std::string pattern = (std::filesystem::temp_directory_path() / "quorvane-test-network-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            std::abort();
-        m_locks = pattern;
-        ::setenv(kOwnTestNetwork, m_locks.c_str(), 1);
-    }
-    ~PrivateNetwork()
-    {
-        if (m_locks.empty() || ::getpid() != m_owner)
-            return;
-        std::error_code error;
-        std::filesystem::remove_all(m_locks, error);
-    }
-
-private:
-    pid_t m_owner;
-    std::string m_locks;
-};
-
-const PrivateNetwork g_network;
+// The port's lock then belongs to this network alone: a folder of its own,
+// which the process's children find as it does.
+const std::optional<ProcessFolder> g_network =
+    TakePrivateNetwork() ? std::optional<ProcessFolder>(std::in_place, "quorvane-test-network", kOwnTestNetwork)
+                         : std::nullopt;
 
 } // namespace
